@@ -6,8 +6,6 @@ kl_add_module(queue_playback
   SOURCES
     Controllers/QueuePlayback/cue_output_engine.h
     Controllers/QueuePlayback/cue_output_engine.cpp
-    Controllers/QueuePlayback/manual_channel_owners.h
-    Controllers/QueuePlayback/manual_channel_owners.cpp
     Providers/views/queue_playback_panel_providers.h
     Providers/views/queue_playback_panel_providers.cpp
   DEPS kl_patch_providers kl_patch_forms kl_show_actions kl_show_editing kl_repos kl_database

@@ -8,6 +8,7 @@
 #include "Providers/network/node_queries.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QVariantMap>
 #include <algorithm>
 #include <functional>
@@ -131,16 +132,14 @@ void NewMiniconsole::close() {
     _keepAliveTimer.cancel();
     _link.release();
     if (!_isBleOnly) return;
-    // Give back only what this console wrote: other pages' manual values stay on stage.
-    auto output = _container.read(dmxOutputProvider);
-    for (const auto& [u, channels] : _bleWritten)
-        for (int c : channels)
-            output->releaseBleOnly(u, c);
-    auto ranges = _container.read(manualChannelRangesProvider);
-    for (int u : _bleRegistered)
-        ranges->unregister(u);
-    _bleWritten.clear();
+    // The whole `manual` layer goes, in every universe, other pages' manual values with it;
+    // the channel ranges the console registered go in a task of their own after this one.
+    _container.read(dmxOutputProvider)->releaseSource(DmxSource::manual);
     _bleRegistered.clear();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [ranges = _container.read(manualChannelRangesProvider)] { ranges->unregister(); },
+        Qt::QueuedConnection);
 }
 
 // ---- keys ----
@@ -543,11 +542,8 @@ void NewMiniconsole::ensureKeepAlive() {
 
 void NewMiniconsole::writeBle(const std::vector<std::pair<int, int>>& channelValues) {
     auto output = _container.read(dmxOutputProvider);
-    auto& written = _bleWritten[_universeBloc.state()];
-    for (const auto& [c, v] : channelValues) {
+    for (const auto& [c, v] : channelValues)
         output->setValueBleOnly(_universeBloc.state(), c, v);
-        written.insert(c);
-    }
 }
 
 void NewMiniconsole::registerRange(int u, const std::vector<int>& channels) {

@@ -175,8 +175,7 @@ private:
     bool _isBleOnly = false;
     bool _closed = false;
     QString _lastError;
-    // Bluetooth only: what the console wrote, per universe, to give back on close.
-    std::map<int, std::set<int>> _bleWritten;
+    // Bluetooth only: the universes whose channel range the console registered.
     std::set<int> _bleRegistered;
 };
 

@@ -71,29 +71,17 @@ QString conflictMessage(const std::vector<SyncConflict>& conflicts) {
 }
 
 std::optional<ToastText> saveRunToast(const SaveRunResult& r) {
-    const int waiting = r.deferred + r.skipped;
     if (r.failed >= 1)
         return ToastText{QStringLiteral("Some changes failed to save (%1 failed, %2 saved). Check "
                                         "your internet connection and try again.")
                              .arg(r.failed)
                              .arg(r.uploaded),
                          KLColors::red};
-    if (r.uploaded > 0 && waiting == 0)
-        return ToastText{QStringLiteral("Changes saved!"), KLColors::blue};
-    if (r.uploaded > 0)
-        return ToastText{QStringLiteral("%1 saved, %2 still waiting to upload. Press save again "
-                                        "in a moment.")
-                             .arg(r.uploaded)
-                             .arg(waiting),
-                         KLColors::orange};
+    if (r.uploaded > 0) return ToastText{QStringLiteral("Changes saved!"), KLColors::blue};
     if (!r.errors.isEmpty())
         return ToastText{
             QStringLiteral("Failed to save your changes. Please check your internet connection."),
             KLColors::red};
-    if (waiting > 0)
-        return ToastText{QStringLiteral("%1 still waiting to upload. Press save again in a moment.")
-                             .arg(waiting),
-                         KLColors::orange};
     return std::nullopt;
 }
 

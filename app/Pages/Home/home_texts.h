@@ -23,8 +23,9 @@ QString fieldLabel(const QString& fieldName);
 // One bullet line per conflict (at most 6, then "…and N more").
 QString conflictSummary(const std::vector<SyncConflict>& conflicts);
 QString conflictMessage(const std::vector<SyncConflict>& conflicts);
-// The toast after a save run; none when the run found nothing to do. Rows the run deferred
-// or skipped still wait in the outbox, so the toast says so instead of "Changes saved!".
+// The toast after a save run: the failed rows, else "Changes saved!" once a row went up, else
+// the run's errors; none when the run uploaded nothing and nothing failed. Rows it deferred or
+// skipped stay in the outbox, and the save block stays for another try while they wait.
 std::optional<ToastText> saveRunToast(const SaveRunResult& result);
 // A stored "\n" (backslash, n) becomes a line break.
 QString newsText(const QString& raw);

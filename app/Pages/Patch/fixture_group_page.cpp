@@ -1,6 +1,5 @@
 #include "Pages/Patch/fixture_group_page.h"
 
-#include "Controllers/Helpers/user_error.h"
 #include <algorithm>
 
 namespace kl {
@@ -118,10 +117,7 @@ void ConfigureFixtureGroupPageState::deleteGroup() {
         _saving = false;
         emit changed();
         if (!r.ok()) {
-            if (_s.toast)
-                _s.toast(QStringLiteral("Error deleting group: ") +
-                         errorForUser(r.error, QStringLiteral("Please try again."),
-                                      QStringLiteral("FixtureGroup"), {kRefusedText}));
+            if (_s.toast) _s.toast(QStringLiteral("Error deleting group: ") + r.error);
             return;
         }
         if (_s.close) _s.close({std::nullopt, true});

@@ -1,6 +1,5 @@
 #include "Pages/Profiles/profile_page_base.h"
 
-#include "Controllers/Helpers/user_error.h"
 #include "Models/Data/flat/fixture_profile_snapshot.h"
 #include "Providers/actions/fixture_profile_actions.h"
 
@@ -15,10 +14,7 @@ void ProfilePageState::storeAndClose(ProviderContainer& container,
         .then([this, s = services, p = std::move(profile)](const ProfileWriteResult& r) mutable {
             setSaving(false);
             if (!r.ok()) {
-                s.toast(QStringLiteral("Error saving profile: ") +
-                        errorForUser(r.error, QStringLiteral("Please try again."),
-                                     QStringLiteral("FixtureProfile"),
-                                     {FixtureProfileActionsNotifier::refusedText}));
+                s.toast(QStringLiteral("Error saving profile: ") + r.error);
                 return;
             }
             p.id = int(r.snapshot.localId);

@@ -80,14 +80,6 @@ Rectangle {
                     color: "#CBD3DA"
                 }
             }
-            Label {
-                objectName: "syncWarning"
-                Layout.fillWidth: true
-                visible: text !== ""
-                wrapMode: Text.Wrap
-                color: "#F9A01F"
-                text: page.pageState.warning
-            }
             StatusSection {
                 objectName: "syncEntities"
                 Repeater {

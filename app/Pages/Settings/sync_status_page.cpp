@@ -1,7 +1,6 @@
 #include "Pages/Settings/sync_status_page.h"
 
 #include "Providers/core/state_container.h"
-#include "Providers/repos/database_provider.h"
 
 namespace kl {
 namespace {
@@ -146,9 +145,6 @@ std::vector<DeferredDisplayInfo> collectDeferredItems(const FullSyncIngestResult
 SyncStatusServices defaultSyncStatusServices(ProviderContainer& container) {
     SyncStatusServices s;
     s.download = container.read(initialDownloadProvider).get();
-    s.upload = container.read(mutationUploadProvider).get();
-    ProviderContainer* c = &container;
-    s.pendingCount = [c] { return c->read(databaseProvider)->mutationRepo->countPending(); };
     return s;
 }
 
@@ -157,10 +153,6 @@ SyncStatusPageState::SyncStatusPageState(SyncStatusServices services, QObject* p
     if (_s.download)
         connect(_s.download, &InitialDownloadNotifier::stateChanged, this,
                 &SyncStatusPageState::changed);
-    if (_s.upload)
-        connect(_s.upload, &MutationUploadNotifier::stateChanged, this, [this] {
-            if (_uploading) emit changed();
-        });
 }
 
 const std::vector<std::pair<QString, QString>>& SyncStatusPageState::entityTable() {
@@ -195,10 +187,6 @@ int SyncStatusPageState::completedCount() const {
 }
 
 QString SyncStatusPageState::progressText() const {
-    if (_uploading && _s.upload)
-        return QStringLiteral("Uploading local changes first (%1/%2)")
-            .arg(_s.upload->done())
-            .arg(_s.upload->total());
     if (!_s.download) return {};
     const InitialDownloadState& st = _s.download->state();
     if (st.ingestingLabel) return *st.ingestingLabel;
@@ -216,13 +204,10 @@ QString SyncStatusPageState::progressText() const {
 }
 
 double SyncStatusPageState::progress() const {
-    if (_uploading && _s.upload)
-        return _s.upload->total() < 1 ? 0.0 : double(_s.upload->done()) / _s.upload->total();
     return double(completedCount()) / double(entityTable().size());
 }
 
 bool SyncStatusPageState::indeterminate() const {
-    if (_uploading) return _s.upload && _s.upload->total() < 1;
     return _s.download && _s.download->state().ingestingLabel.has_value();
 }
 
@@ -286,65 +271,12 @@ QVariantList SyncStatusPageState::deferredItems() const {
     return out;
 }
 
-// ---- Full Sync: pending rows up first, then the download ------------------------------------
+// ---- Full Sync ----------------------------------------------------------------------------
 
 void SyncStatusPageState::startSync() {
     if (running() || !_s.download) return;
     _starting = true;
-    _warning.clear();
     emit changed();
-    if (!_s.pendingCount || !_s.upload) {
-        download();
-        return;
-    }
-    _guard.on(_s.pendingCount()).then([this](QFuture<int> f) {
-        int n = 0;
-        try {
-            n = f.result();
-        } catch (const std::exception&) {
-            n = 0; // an unreadable outbox: the upload would fail the same way; download
-        }
-        afterPendingCount(n);
-    });
-}
-
-void SyncStatusPageState::afterPendingCount(int pending) {
-    if (pending < 1) {
-        download();
-        return;
-    }
-    _uploading = true;
-    emit changed();
-    _guard.on(_s.upload->uploadAll()).then([this](QFuture<MutationUploadResult> f) {
-        try {
-            afterUpload(f.result(), {});
-        } catch (const std::exception& e) {
-            afterUpload(std::nullopt, QString::fromUtf8(e.what()));
-        }
-    });
-}
-
-void SyncStatusPageState::afterUpload(std::optional<MutationUploadResult> result, QString error) {
-    _uploading = false;
-    if (!result && !error.isEmpty()) _warning = QStringLiteral("Upload failed: ") + error;
-    _guard.on(_s.pendingCount()).then([this](QFuture<int> f) {
-        int left = 0;
-        try {
-            left = f.result();
-        } catch (const std::exception&) {
-        }
-        afterPendingLeft(left);
-    });
-}
-
-void SyncStatusPageState::afterPendingLeft(int left) {
-    if (left > 0) {
-        const QString line =
-            QStringLiteral("%1 local changes could not be uploaded. They stay on this device; "
-                           "the download does not replace them.")
-                .arg(left);
-        _warning = _warning.isEmpty() ? line : _warning + QLatin1Char('\n') + line;
-    }
     download();
 }
 

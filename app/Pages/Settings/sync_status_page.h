@@ -4,9 +4,8 @@
 // elsewhere shows here too), starts one by hand ("Full Sync") and summarises the run it
 // started: ingested, failed and deferred rows, down to each deferred row and its references.
 //
-// "Full Sync" first uploads the pending outbox rows, so the server holds them before the
-// download; rows still pending after that upload get a warning on the page (the download keeps
-// local rows that have changes waiting, so nothing is lost). The list and the progress count
+// "Full Sync" runs the full download (the download keeps local rows that have changes waiting,
+// so nothing is lost; those changes go up with the next save). The list and the progress count
 // every entity the download reports: the twelve of the table plus panel item presets.
 //
 //   SyncStatusPageState page(defaultSyncStatusServices(container));
@@ -17,7 +16,6 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Providers/sync/initial_download_provider.h"
-#include "Providers/sync/mutation_upload_provider.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,9 +29,6 @@ class ProviderContainer;
 
 struct SyncStatusServices {
     QPointer<InitialDownloadNotifier> download;
-    QPointer<MutationUploadNotifier> upload;
-    // The number of pending outbox rows, read from the database.
-    std::function<QFuture<int>()> pendingCount;
 };
 SyncStatusServices defaultSyncStatusServices(ProviderContainer& container);
 
@@ -59,7 +54,6 @@ class SyncStatusPageState : public QObject {
     Q_PROPERTY(bool summaryVisible READ summaryVisible NOTIFY changed)
     Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
     Q_PROPERTY(QVariantList deferredItems READ deferredItems NOTIFY changed)
-    Q_PROPERTY(QString warning READ warning NOTIFY changed)
 public:
     explicit SyncStatusPageState(SyncStatusServices services, QObject* parent = nullptr);
 
@@ -80,7 +74,6 @@ public:
     QVariantList summaryRows() const;
     // {kind, id, refs}
     QVariantList deferredItems() const;
-    QString warning() const { return _warning; }
     const std::optional<FullSyncIngestResult>& result() const { return _result; }
 
     Q_INVOKABLE void startSync();
@@ -93,19 +86,14 @@ signals:
     void changed();
 
 private:
-    void afterPendingCount(int pending);
-    void afterUpload(std::optional<MutationUploadResult> result, QString error);
-    void afterPendingLeft(int left);
     void download();
     void afterDownload(std::optional<FullSyncIngestResult> result);
     int completedCount() const;
 
     SyncStatusServices _s;
     std::optional<FullSyncIngestResult> _result;
-    bool _starting = false;  // from the press until the download has started
-    bool _uploading = false; // the upload before the download
-    QString _warning;
-    FutureGuard _guard; // last: pending continuations go first
+    bool _starting = false; // from the press until the download has started
+    FutureGuard _guard;     // last: pending continuations go first
 };
 
 } // namespace kl

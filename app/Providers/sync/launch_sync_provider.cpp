@@ -155,11 +155,10 @@ QFuture<bool> LaunchSync::syncNow(std::optional<ConflictResolution> resolution) 
     } catch (...) {
     }
     Logs::error.print(QStringLiteral("Sync failed"), {.error = what, .name = kName});
-    // Say what happened: the steps before the failure may have changed data on either side.
-    setStatus(LaunchSyncStatus::syncFailed,
-              QStringLiteral("Sync did not finish: ") + what +
-                  QStringLiteral(". Local changes not yet uploaded are still queued — try again "
-                                 "from the menu."));
+    // The steps before the failure may have changed data on either side (edits dropped for
+    // the server's, rows downloaded, remote deletions applied), so nothing claims the data is
+    // as it was.
+    setStatus(LaunchSyncStatus::syncFailed, QString::fromUtf8(kUnexpectedFailureText));
     co_return false;
 }
 

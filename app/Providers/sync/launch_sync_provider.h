@@ -85,6 +85,8 @@ public:
         "the menu.";
     static constexpr const char* kDownloadFailedText =
         "Download failed — check your connection and try again.";
+    static constexpr const char* kUnexpectedFailureText =
+        "Sync failed unexpectedly. Try again from the menu.";
 
 signals:
     void stateChanged();

@@ -20,13 +20,19 @@ const QString kUnassigned = QStringLiteral("Unassigned");
 using PresetList = SnapshotStream<std::vector<EffectPresetSnapshot>>;
 
 std::int64_t storedLastUse(const QString& name) {
-    return preferences().value(presetCategoryLastSelectedKey(name), 0).toLongLong();
+    const QVariant stored = preferences().value(presetCategoryLastSelectedKey(name));
+    if (stored.isValid()) return stored.toLongLong();
+    // Earlier versions kept the last use under the name's UTF-8 bytes in hexadecimal.
+    return preferences()
+        .value(QStringLiteral("timeline-cat-last-selected-") +
+                   QString::fromLatin1(name.toUtf8().toHex()),
+               0)
+        .toLongLong();
 }
 } // namespace
 
 QString presetCategoryLastSelectedKey(const QString& categoryName) {
-    return QStringLiteral("timeline-cat-last-selected-") +
-           QString::fromLatin1(categoryName.toUtf8().toHex());
+    return QStringLiteral("timeline-cat-last-selected-") + categoryName;
 }
 
 std::vector<PresetCategoryPtr>

@@ -326,14 +326,18 @@ TEST_F(LiveDmx, NewConsoleStartsOnTheSelectedPortsUniverseAndShowsReach) {
     EXPECT_EQ(console.reachText(), "Not reaching the node: the Art-Net engine is stopped.");
 }
 
-TEST_F(LiveDmx, BluetoothConsoleGivesBackOnlyWhatItWrote) {
+// Closing a Bluetooth-only console releases the whole `manual` layer in every universe, other
+// pages' manual values with it; the show's value under the console's channel comes back. Its
+// channel ranges go in a task queued after the close.
+TEST_F(LiveDmx, BluetoothConsoleReleasesTheWholeManualLayerWhenItCloses) {
     registerNode(TransportType::zazezevuBle);
     auto output = container->read(dmxOutputProvider);
     auto ranges = container->read(manualChannelRangesProvider);
-    // Another page's manual value in the same universe.
+    // Another page's manual values, in the console's universe and in another one.
     output->setValue(DmxSource::manual, 4, 100, 33);
+    output->setValue(DmxSource::manual, 6, 1, 44);
     // A show's value on a channel the console takes over; with the latest source taking
-    // precedence it comes back once the console gives the channel up.
+    // precedence it comes back once the layer is released.
     preferences().setValue(QStringLiteral("engine-merge-mode"), 1);
     output->applySavedMergeMode();
     output->setValue(DmxSource::timeline, 4, 9, 90);
@@ -353,8 +357,13 @@ TEST_F(LiveDmx, BluetoothConsoleGivesBackOnlyWhatItWrote) {
     merged = *output->readMergedBuffer(4);
     EXPECT_EQ(uchar(merged[2]), 0);
     EXPECT_EQ(uchar(merged[39]), 0);
-    EXPECT_EQ(uchar(merged[8]), 90);  // the show's again, not held dark
-    EXPECT_EQ(uchar(merged[99]), 33); // left as the other page set it
+    EXPECT_EQ(uchar(merged[8]), 90); // the show's again, not held dark
+    EXPECT_EQ(uchar(merged[99]), 0); // the other page's value went with the layer
+    const auto six = output->readMergedBuffer(6);
+    EXPECT_TRUE(!six || uchar((*six)[0]) == 0);
+    EXPECT_FALSE(output->sourceHasOutput(DmxSource::manual));
+    EXPECT_EQ(ranges->state().count(4), 1u); // not yet: the ranges go in a task of their own
+    QCoreApplication::processEvents();
     EXPECT_EQ(ranges->state().count(4), 0u);
     preferences().remove(QStringLiteral("engine-merge-mode"));
 }

@@ -79,13 +79,10 @@ TEST(SaveRunToast, OneToastPerOutcome) {
                        "connection and try again.",
                        KLColors::red}},
         {{.uploaded = 4}, kl::ToastText{"Changes saved!", KLColors::blue}},
-        // Rows left waiting are never reported as saved.
+        // Rows that still wait do not change the toast: the save block stays for them.
         {{.uploaded = 4, .skipped = 1, .deferred = 2},
-         kl::ToastText{"4 saved, 3 still waiting to upload. Press save again in a moment.",
-                       KLColors::orange}},
-        {{.deferred = 2},
-         kl::ToastText{"2 still waiting to upload. Press save again in a moment.",
-                       KLColors::orange}},
+         kl::ToastText{"Changes saved!", KLColors::blue}},
+        {{.deferred = 2}, std::nullopt},
         {{.errors = {"GraphQL client unavailable"}},
          kl::ToastText{"Failed to save your changes. Please check your internet connection.",
                        KLColors::red}},

@@ -4,6 +4,7 @@
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Patch/patch_list_page.h"
@@ -638,6 +639,22 @@ TEST_F(PatchPages, GroupPageStoresMembersAndDeletesOnlyWhatItReallyDid) {
     EXPECT_TRUE(results[1].deleted);
     EXPECT_EQ(cell("SELECT count(*) FROM drift_fixture_groups"), "0");
     delete edit;
+
+    // A delete that fails: "Error deleting group: " followed by the error's text, and the page
+    // stays.
+    std::vector<QString> told;
+    bool closed = false;
+    GroupPageServices failing;
+    failing.toast = [&](const QString& t) { told.push_back(t); };
+    failing.close = [&](GroupPageResult) { closed = true; };
+    failing.deleteGroup = [](std::int64_t) {
+        return kl::readyFuture(WriteOutcome{QStringLiteral("disk I/O error")});
+    };
+    ConfigureFixtureGroupPageState refused(container, patch, patch.fixtureGroups[0], true, failing);
+    refused.deleteGroup();
+    ASSERT_TRUE(until([&] { return !told.empty(); }));
+    EXPECT_EQ(told[0], "Error deleting group: disk I/O error");
+    EXPECT_FALSE(closed);
 
     // Without the right to change the patch: no delete, no save.
     auto* readOnly = makeGroupState(container, patch, FixtureGroup(0, "X", {}, {}, int(id)), false,

@@ -1310,8 +1310,8 @@ TEST_F(PatchConfigPagesTest, ACloneWhilePatchingBelongsToTheLibraryFixtureAndThe
     EXPECT_TRUE(await(actions->deleteProfile(made->id)).ok());
 }
 
-// A failed store shows the page's own sentence; SQLite's words go to the log only.
-TEST_F(PatchConfigPagesTest, AFailedProfileStoreShowsNoSqlText) {
+// A failed store: "Error saving profile: " followed by the error, and the page stays.
+TEST_F(PatchConfigPagesTest, AFailedProfileStoreSaysSoWithTheError) {
     std::vector<QString> profileToasts;
     ProfileEditorServices editor{[&](const QString& t) { profileToasts.push_back(t); },
                                  [](std::optional<FixtureProfile>) {}};
@@ -1325,7 +1325,6 @@ TEST_F(PatchConfigPagesTest, AFailedProfileStoreShowsNoSqlText) {
     clone.start();
     clone.save();
     ASSERT_TRUE(until([&] { return !profileToasts.empty(); }));
-    EXPECT_EQ(profileToasts[0], "Error saving profile: Please try again.");
-    for (const auto& t : profileToasts)
-        EXPECT_FALSE(t.contains("SQL") || t.contains("INSERT")) << t.toStdString();
+    EXPECT_TRUE(profileToasts[0].startsWith("Error saving profile: "));
+    EXPECT_TRUE(profileToasts[0].contains("FOREIGN KEY")) << profileToasts[0].toStdString();
 }

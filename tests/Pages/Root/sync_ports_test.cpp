@@ -107,7 +107,9 @@ TEST_F(SyncPorts, MenuSaveThatFailsSaysSoAndKeepsTheEdit) {
     EXPECT_TRUE(menu.saveBlockVisible());
 }
 
-TEST_F(SyncPorts, MenuSaveSaysHowManyStillWaitWhenADeadLetterIsLeftOut) {
+// A dead letter the run leaves out still waits: the run uploaded a row, so the toast is
+// "Changes saved!", and the save block stays for the one that waits.
+TEST_F(SyncPorts, MenuSaveWithADeadLetterLeftOutSaysSavedAndKeepsTheSaveBlock) {
     await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Stuck"}, WriteSource::user, user.uid));
     const qint64 stuck = *db->pending().front().id;
     for (int i = 0; i < 5; ++i)
@@ -120,7 +122,7 @@ TEST_F(SyncPorts, MenuSaveSaysHowManyStillWaitWhenADeadLetterIsLeftOut) {
     menu.start();
     menu.save();
     ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }, 30000));
-    EXPECT_EQ(toastText(), "1 saved, 1 still waiting to upload. Press save again in a moment.");
+    EXPECT_EQ(toastText(), "Changes saved!");
     EXPECT_EQ(serverCount("patches"), 1);
     // The dead letter still waits: the save block stays for another try.
     EXPECT_TRUE(waitFor([&] { return pending.notifier.count() == 1; }));

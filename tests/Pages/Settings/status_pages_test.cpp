@@ -163,9 +163,9 @@ TEST_F(StatusPages, UploadWithoutAClientShowsItsError) {
     EXPECT_TRUE(shown(view, "errorDetails"));
 }
 
-// Full Sync sends the pending rows up first, warns about those that stay, then downloads;
-// a frame whose source preset never arrives is listed with its references.
-TEST_F(StatusPages, FullSyncUploadsFirstThenListsDeferredRows) {
+// Full Sync is the full download alone: the pending rows stay on this device, unsent and not
+// replaced; a frame whose source preset never arrives is listed with its references.
+TEST_F(StatusPages, FullSyncDownloadsAndListsDeferredRows) {
     const auto patch = insert("patches", {{"name", "Stage"}});
     const auto effect = insert("effects", {{"name", "Red"}});
     const auto hidden = insert("effect_presets", {{"effect_id", effect}, {"fennick_copy", true}});
@@ -181,7 +181,6 @@ TEST_F(StatusPages, FullSyncUploadsFirstThenListsDeferredRows) {
     await(c.mutationRepo->add(
         MutationEntity(db->show(db->patch("Local only")), "show", "create", 9)));
 
-    auto uploader = makeUploader();
     std::shared_ptr<SqlCache> cache(&c, [](SqlCache*) {});
     auto ingest = std::make_shared<SyncIngestNotifier>(cache);
     InitialDownloadNotifier::Services ds;
@@ -193,10 +192,7 @@ TEST_F(StatusPages, FullSyncUploadsFirstThenListsDeferredRows) {
     ds.database = [cache] { return cache; };
     InitialDownloadNotifier download(std::move(ds));
 
-    SyncStatusPageState state(
-        SyncStatusServices{.download = &download, .upload = uploader.get(), .pendingCount = [&c] {
-                               return c.mutationRepo->countPending();
-                           }});
+    SyncStatusPageState state(SyncStatusServices{.download = &download});
     PageView view("qrc:/Pages/Settings/SyncStatusPage.qml", &state);
     ASSERT_NE(view.page, nullptr);
     EXPECT_EQ(state.rows().size(), 13);
@@ -206,9 +202,8 @@ TEST_F(StatusPages, FullSyncUploadsFirstThenListsDeferredRows) {
     click(view, "fullSyncButton");
     EXPECT_TRUE(state.running());
     ASSERT_TRUE(waitFor([&] { return state.summaryVisible(); }, 60000));
-    EXPECT_EQ(serverCount("patches"), 2); // the pending patch went up before the download
-    EXPECT_EQ(state.warning(), "1 local changes could not be uploaded. They stay on this "
-                               "device; the download does not replace them.");
+    EXPECT_EQ(serverCount("patches"), 1); // nothing went up
+    EXPECT_EQ(db->pending().size(), 2u);  // the local changes still wait
     EXPECT_EQ(text(view, "syncRowText-shows"), "Done");
     EXPECT_EQ(text(view, "syncRowText-panelItemPresets"), "Done");
     EXPECT_EQ(state.progressText(), "13/13 complete");

@@ -307,6 +307,7 @@ TEST(CueEditorFrame, FadeTextsConvertToWholeMilliseconds) {
     EXPECT_EQ(EffectsPanelFormWrapperState::secondsText(1.5), "1.5");
 }
 
+// A target change carries the values over; they are not output again until set anew.
 TEST_F(CueEditorTest, TargetChangesCarryValuesOverAndNoneBuildsNothing) {
     auto b = body();
     std::optional<std::optional<QueuePlaybackPanelItemPtr>> answer;
@@ -331,9 +332,13 @@ TEST_F(CueEditorTest, TargetChangesCarryValuesOverAndNoneBuildsNothing) {
     EXPECT_EQ(built->fixtureGroupId, pair);
     EXPECT_EQ(effectsOf(*built),
               std::to_string(db.fixtureId) + ":red=100,;" + std::to_string(spot) + ":red=100,;");
+    // The carried values are not output again until they are set anew.
     tick();
-    EXPECT_EQ(slot(1, 2), 100);  // Dim's red
-    EXPECT_EQ(slot(1, 11), 100); // Spot's red
+    EXPECT_EQ(slot(1, 2), 0);  // Dim's red
+    EXPECT_EQ(slot(1, 11), 0); // Spot's red
+    b->moveChannel(db.fixtureId, "red", 120);
+    tick();
+    EXPECT_EQ(slot(1, 2), 120);
 
     frame.pickTarget("f-0"); // "None": nothing to drive
     EXPECT_EQ(b->targetKey(), "f-0");

@@ -9,7 +9,6 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
-#include "Controllers/QueuePlayback/manual_channel_owners.h"
 #include "Models/Data/color_palette.h"
 #include "Models/Data/midi/panel_midi_map.h"
 #include "Pages/Show/Queue_Playback/circle_color_picker.h"
@@ -455,22 +454,6 @@ TEST_F(CueEngine, RunningFiguresAlwaysGiveWhatAFullWalkGives) {
                 ASSERT_EQ(incremental.engine.shownValues(), full.engine.shownValues());
             }
         }
-}
-
-TEST(ManualChannelOwners, AWriterReleasesOnlyItsOwnChannels) {
-    std::map<std::pair<int, int>, int> layer;
-    ManualChannelOwners owners([&](int u, int ch, int v) { layer[{u, ch}] = v; });
-    owners.write("wheel-1", 1, 2, 200);
-    owners.write("wheel-1", 1, 3, 10);
-    owners.write("wheel-2", 1, 3, 90);
-    owners.write("wheel-2", 1, 12, 255);
-    EXPECT_EQ(layer[std::make_pair(1, 3)], 90);
-    EXPECT_TRUE(owners.release("wheel-2"));
-    EXPECT_EQ(layer[std::make_pair(1, 2)], 200); // the other wheel keeps its channels
-    EXPECT_EQ(layer[std::make_pair(1, 3)], 10);
-    EXPECT_EQ(layer[std::make_pair(1, 12)], 0);
-    EXPECT_FALSE(owners.release("wheel-2"));
-    EXPECT_TRUE(owners.holds("wheel-1"));
 }
 
 // ---- the panel's read side ----
@@ -1073,27 +1056,30 @@ TEST_F(PanelPageTest, WithGlissandoTheMouseSlidesAcrossTilesAndEditButtonsScroll
     EXPECT_EQ(slot(1, 2), 0);
 }
 
-TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {
+// Leaving the panel releases the whole `manual` layer, a live page's values with it; the cues
+// stay on in the `effects` layer until the page goes or blacks out.
+TEST_F(PanelPageTest, LeavingThePanelReleasesTheManualLayerAndBlackoutClearsAll) {
     open();
     auto dmx = container->read(dmxOutputProvider);
     page->press(button);
-    page->manualOwners().write("wheel-" + QString::number(wheel), 1, 13, 99); // a wheel of ours
-    dmx->setValue(DmxSource::manual, 1, 20, 77);                              // a live page
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    dmx->setValue(DmxSource::manual, 1, 20, 77); // a live page
     dmx->flush();
     settle();
-    EXPECT_EQ(slot(1, 13), 99);
+    EXPECT_EQ(slot(1, 12), 255); // the wheel's red on B
     current = "home";
     page->onCurrentPageChanged();
     settle();
-    EXPECT_EQ(slot(1, 13), 0);  // our wheel let go
-    EXPECT_EQ(slot(1, 20), 77); // the live page kept its channel
+    EXPECT_EQ(slot(1, 12), 0); // the wheel's colour is gone
+    EXPECT_EQ(slot(1, 20), 0); // and the live page's value with it
+    EXPECT_FALSE(dmx->sourceHasOutput(DmxSource::manual));
+    EXPECT_FALSE(page->wheelOn(wheel));
     EXPECT_EQ(slot(1, 2), 200); // the cues stay on until the page goes
     current = QueuePlaybackState::kRoute;
     page->onCurrentPageChanged();
     page->blackout();
     settle();
     EXPECT_EQ(slot(1, 2), 0);
-    EXPECT_EQ(slot(1, 20), 0); // blackout is the one that clears everything
     EXPECT_EQ(page->engine().shownValue(button), 0);
 }
 
@@ -1130,8 +1116,8 @@ TEST_F(PanelPageTest, AnArmedInhibitorDimsAShowStartedAfterComingBackToThePanel)
 }
 
 // The page can go without the current page changing first (the navigator cleared, a sign-out):
-// its wheels still take back what they painted, and a live page keeps its own channel.
-TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
+// its wheel tile, which is on, goes with it and releases the `manual` layer.
+TEST_F(PanelPageTest, AWheelThatIsOnReleasesTheManualLayerWhenThePageGoes) {
     open();
     auto dmx = container->read(dmxOutputProvider);
     ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
@@ -1143,7 +1129,8 @@ TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
     settle();
     EXPECT_EQ(slot(1, 2), 0);
     EXPECT_EQ(slot(1, 12), 0); // B's red
-    EXPECT_EQ(slot(1, 20), 77);
+    EXPECT_EQ(slot(1, 20), 0);
+    EXPECT_FALSE(dmx->sourceHasOutput(DmxSource::manual));
 }
 
 // The stored panel deleted (from another device, say) while its wheel is on: the page shows
@@ -1163,7 +1150,9 @@ TEST_F(PanelPageTest, AWheelThatIsOnLetsGoWhenThePanelIsDeleted) {
     EXPECT_EQ(slot(1, 12), 0);
 }
 
-TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
+// Turning a wheel off releases the whole `manual` layer: a value another writer (a live
+// control page) put there goes with the wheel's colour.
+TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffReleasesTheWholeManualLayer) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
     ASSERT_TRUE(view.page);
@@ -1171,13 +1160,16 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 3);
     auto* power = kltest::findItem(view.page, "colorWheelPower_Wheel");
     ASSERT_TRUE(power);
-    page->manualOwners().write("live-page", 1, 2, 30); // another writer of the manual layer
+    auto dmx = container->read(dmxOutputProvider);
+    dmx->setValue(DmxSource::manual, 1, 30, 45); // a live page's value
+    dmx->flush();
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
     pump();
     EXPECT_TRUE(page->wheelOn(wheel));
     const int red = slot(1, 2), green = slot(1, 3), blue = slot(1, 4);
     EXPECT_GT(blue, red); // the default colour is a blue
     EXPECT_EQ(slot(1, 14), blue);
+    EXPECT_EQ(slot(1, 30), 45);
     vc->advance(150ms); // the DMX map tile reads the merged values
     settle();
     view.grab("queue_playback_tiles.png");
@@ -1185,9 +1177,10 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
     pump();
     EXPECT_FALSE(page->wheelOn(wheel));
-    EXPECT_EQ(slot(1, 2), 30); // the other writer's value comes back
+    EXPECT_EQ(slot(1, 2), 0);
     EXPECT_EQ(slot(1, 3), 0);
     EXPECT_EQ(slot(1, 14), 0);
+    EXPECT_EQ(slot(1, 30), 0); // the live page's value went with the layer
     (void)green;
 }
 
@@ -1243,6 +1236,24 @@ TEST_F(PanelPageTest, AWheelGoesOffWhenAnotherWriterReleasesTheManualLayer) {
     pump();
     EXPECT_TRUE(page->wheelOn(wheel));
     EXPECT_GT(slot(1, 4), 0);
+}
+
+// Two wheels on at once share the layer: turning one off releases it, so the other is off too.
+TEST_F(PanelPageTest, AnotherWheelTurnedOffTurnsThisOneOffToo) {
+    auto w = makeCue(0, "ColorWheel", {}, "Second");
+    w.targetsAllFixtures = true;
+    const int second = db.addCue(w);
+    open();
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    ASSERT_TRUE(page->wheelPaint(second, 120, 1, 0.5));
+    pump();
+    ASSERT_TRUE(page->wheelOn(wheel) && page->wheelOn(second));
+    page->wheelTurnOff(second);
+    pump();
+    EXPECT_FALSE(page->wheelOn(second));
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 12), 0);
+    EXPECT_EQ(slot(1, 13), 0);
 }
 
 // A wheel that is on and is given other fixtures lets go of the old ones and paints the new;
@@ -2917,20 +2928,23 @@ TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {
 
 // The wheel tile's HSL picker: a click on the ring's right side paints red on the wire, and
 // the lightness slider pulled to its start paints black; both by a real mouse.
-TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
+// The wheel tile is the HSL wheel's ring with its hue knob, however tall the tile: a click on
+// the ring paints; no saturation or lightness slider stands on the tile.
+TEST_F(PanelPageTest, TheWheelTilesRingPaintsByMouseAndTheTileHasNoSliders) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
     ASSERT_TRUE(view.page);
     auto* picker = kltest::findItem(view.page, "colorWheelRing_Wheel");
     ASSERT_NE(picker, nullptr);
     QQuickItem* ring = nullptr;
-    QQuickItem* light = nullptr;
     for (auto* child : picker->findChildren<QQuickItem*>()) {
         if (child->objectName() == "colorPickerWheel") ring = child;
-        if (child->objectName() == "colorPickerLightness") light = child;
+        if (child->objectName() == "colorPickerLightness" ||
+            child->objectName() == "colorPickerSaturation")
+            EXPECT_FALSE(child->isVisible()) << child->objectName().toStdString();
     }
-    ASSERT_TRUE(ring && light);
-    ASSERT_TRUE(light->isVisible()) << "a tall tile has room for the sliders";
+    ASSERT_TRUE(ring);
+    settle();
     const double thumb = picker->property("thumbSize").toDouble();
     const QPoint right =
         ring->mapToScene(QPointF(ring->width() - thumb / 2, ring->height() / 2)).toPoint();
@@ -2940,11 +2954,6 @@ TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
     EXPECT_GT(slot(1, 2), 200);
     EXPECT_LT(slot(1, 4), 40);
     view.grab("queue_playback_wheel_picker.png");
-    const QPoint start = light->mapToScene(QPointF(1, light->height() / 2)).toPoint();
-    QTest::mouseClick(&view.window, Qt::LeftButton, {}, start);
-    pump();
-    EXPECT_LT(slot(1, 2), 30);
-    EXPECT_LT(slot(1, 4), 30);
 }
 
 // While learning, the wheel tile's ring and power button arm its keys and paint nothing.
@@ -3210,8 +3219,8 @@ TEST_F(PanelPageTest, TheLearnDrawerSetsAShowButtonsPlaybackAndAClashShowsASnack
     view.grab("queue_playback_learn_clash.png");
 }
 
-// The list layout: while learning each row carries its badge at its end, a wheel its power
-// badge beside it, and a tap on a row arms it.
+// The list layout: while learning each row carries its plain badge over its top-right corner
+// (no arm badge, a wheel's power included), and a tap on a row arms it.
 TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) {
     open();
     auto mapper = connectKeys(*container, db.panelId, vc);
@@ -3235,7 +3244,8 @@ TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) 
     const QString f = QString::number(flash), w = QString::number(wheel);
     EXPECT_EQ(text("midiBadge_" + f), "Tap to learn");
     EXPECT_EQ(text("midiArmBadge_" + f), "") << "a flash has no arm binding";
-    EXPECT_EQ(text("midiArmBadge_" + w), "Tap power to learn");
+    EXPECT_EQ(text("midiBadge_" + w), "Tap to learn");
+    EXPECT_EQ(text("midiArmBadge_" + w), "") << "a list row shows its plain badge alone";
     EXPECT_EQ(text("midiBadge_" + QString::number(map)), "") << "a DMX map is never learned";
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
                       centre(kltest::findItem(list, "listRow_Strobe")));
@@ -3252,6 +3262,51 @@ TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) 
     settle();
     EXPECT_EQ(text("midiBadge_" + f), label) << "a bound row keeps its badge";
     EXPECT_EQ(text("midiBadge_" + QString::number(button)), "");
+}
+
+// The grid while learning: a colour wheel and a fader carry their badges above the tile (the
+// wheel its power's arm badge beside its plain one), the tile below them; a flash carries its
+// plain badge over its top right corner.
+TEST_F(PanelPageTest, GridTilesCarryTheirMidiBadgesAboveOrOverTheCorner) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    auto rect = [&](QQuickItem* i) {
+        return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    };
+    // The drawn one of the items of that name (the page keeps its other bodies hidden).
+    std::function<QQuickItem*(QQuickItem*, const QString&)> visibleIn =
+        [&](QQuickItem* at, const QString& name) -> QQuickItem* {
+        if (!at->isVisible()) return nullptr;
+        if (at->objectName() == name && at->width() > 0) return at;
+        for (auto* c : at->childItems())
+            if (auto* hit = visibleIn(c, name)) return hit;
+        return nullptr;
+    };
+    auto visibleItem = [&](const QString& name) { return visibleIn(view.page, name); };
+    const QString w = QString::number(wheel), fl = QString::number(flash);
+    QQuickItem* wheelTile = visibleItem("colorWheelTile_Wheel");
+    QQuickItem* plain = visibleItem("midiBadge_" + w);
+    QQuickItem* arm = visibleItem("midiArmBadge_" + w);
+    ASSERT_TRUE(wheelTile && plain && arm);
+    EXPECT_LE(rect(plain).bottom(), rect(wheelTile).top() + 0.5);
+    EXPECT_LE(rect(arm).bottom(), rect(wheelTile).top() + 0.5);
+    EXPECT_NEAR(rect(plain).top(), rect(arm).top(), 0.5); // one row
+    QQuickItem* faderTile = visibleItem("cueTile_Front");
+    QQuickItem* faderBadge = visibleItem("midiBadge_" + QString::number(fader));
+    ASSERT_TRUE(faderTile && faderBadge);
+    EXPECT_LE(rect(faderBadge).bottom(), rect(faderTile).top() + 0.5);
+    QQuickItem* flashTile = visibleItem("cueTile_Strobe");
+    QQuickItem* flashBadge = visibleItem("midiBadge_" + fl);
+    ASSERT_TRUE(flashTile && flashBadge);
+    EXPECT_TRUE(rect(flashTile).contains(rect(flashBadge).center()));       // over the tile
+    EXPECT_GT(rect(flashBadge).center().x(), rect(flashTile).center().x()); // at its right
+    EXPECT_EQ(visibleItem("midiArmBadge_" + fl), nullptr);
+    view.grab("queue_playback_grid_badges.png");
 }
 
 // A show button's playback changed while its show runs reaches the player at once: holding the

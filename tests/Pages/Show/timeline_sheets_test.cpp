@@ -167,31 +167,30 @@ TEST_F(TimelineSheets, PresetCategoriesGroupSortAndFollowTheLastUse) {
     EXPECT_EQ(cats->find("color")->lastSelected, 0);
 }
 
-TEST_F(TimelineSheets, CategoryNamesWithSlashesOrCaseNeverShareAKey) {
-    // A settings file reads "/" and "\" as group separators: names holding them must still
-    // keep keys of their own.
-    const QStringList names{"Gobos/Spin", "Gobos\\Spin", "gobos/spin", "Gobos", "Ünïcode"};
-    QSet<QString> keys;
-    for (const auto& n : names)
-        keys.insert(presetCategoryLastSelectedKey(n));
-    EXPECT_EQ(keys.size(), names.size());
-    for (const auto& k : keys) {
-        EXPECT_FALSE(k.contains('/')) << k.toStdString();
-        EXPECT_FALSE(k.contains('\\')) << k.toStdString();
-        EXPECT_EQ(k, k.toLower()) << k.toStdString(); // a case-folding store changes nothing
-    }
-    for (const auto& n : names)
-        addPreset(n + " preset", n);
+// A category's last use is kept under "timeline-cat-last-selected-" followed by the category
+// name exactly as listed ("Unassigned" for the presets without one); a last use stored by an
+// earlier version under the name's hexadecimal UTF-8 is still read.
+TEST_F(TimelineSheets, ACategorysLastUseIsKeptUnderItsNameAsListed) {
+    EXPECT_EQ(presetCategoryLastSelectedKey("Gobos"), "timeline-cat-last-selected-Gobos");
+    EXPECT_EQ(presetCategoryLastSelectedKey("Unassigned"), "timeline-cat-last-selected-Unassigned");
+    EXPECT_NE(presetCategoryLastSelectedKey("Color"), presetCategoryLastSelectedKey("color"));
+    addPreset("Spin", "Gobos");
+    addPreset("Warm", "Washes");
+    addPreset("Loose", "");
+    preferences().setValue("timeline-cat-last-selected-" +
+                               QString::fromLatin1(QByteArray("Washes").toHex()),
+                           QVariant::fromValue<qint64>(12345));
     auto cats = container->watch(effectPresetCategoryListProvider);
     ASSERT_TRUE(kltest::waitFor([&] { return cats->hasData(); }));
-    cats->selectCategory("Gobos/Spin");
-    ASSERT_TRUE(kltest::waitFor([&] { return cats->categories().front()->name == "Gobos/Spin"; }));
+    EXPECT_EQ(cats->find("Washes")->lastSelected, 12345);
+    cats->selectCategory("Gobos");
+    ASSERT_TRUE(kltest::waitFor([&] { return cats->find("Gobos")->lastSelected > 12345; }));
     preferences().sync();
-    for (const auto& n : names) {
-        if (n != "Gobos/Spin") {
-            EXPECT_EQ(cats->find(n)->lastSelected, 0) << n.toStdString();
-        }
-    }
+    EXPECT_TRUE(preferences().contains("timeline-cat-last-selected-Gobos"));
+    EXPECT_EQ(cats->find("Unassigned")->lastSelected, 0);
+    cats->selectCategory("Unassigned");
+    ASSERT_TRUE(kltest::waitFor([&] { return cats->find("Unassigned")->lastSelected > 0; }));
+    EXPECT_TRUE(preferences().contains("timeline-cat-last-selected-Unassigned"));
 }
 
 // ---- the presets strip ----

@@ -355,13 +355,9 @@ void AppDatabase::open(SqlSession& s) {
                                       "%2 of this program; it was left untouched")
                            .arg(version)
                            .arg(schemaVersion));
+    // SQLite's own synchronous setting (FULL) stays: each commit is on the disk when it
+    // returns, a power loss included.
     s.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
-    // With write-ahead logging, NORMAL syncs at checkpoints instead of at every commit: a
-    // commit survives a crash of the application (the log is written before it returns); only
-    // a power loss or an OS crash can take back the last commits, never corrupt the file. It
-    // is the standard pairing with WAL, and the upload's one commit per mutation no longer
-    // waits for a disk flush.
-    s.execute(QStringLiteral("PRAGMA synchronous = NORMAL;"));
 
     if (version != schemaVersion) {
         // Creation or upgrade and the new version commit together: an interrupted attempt

@@ -19,8 +19,8 @@ EzAnimationPlayerState::EzAnimationPlayerState(std::shared_ptr<DiscoveredNodesNo
 }
 
 EzAnimationPlayerState::~EzAnimationPlayerState() {
-    stop();
-    putBackOwnChannels();
+    halt(true);
+    if (_output) _output->releaseSource(DmxSource::manual);
 }
 
 void EzAnimationPlayerState::castTo(const Mac& mac) {
@@ -200,7 +200,6 @@ void EzAnimationPlayerState::askTrash(QObject* context) {
 void EzAnimationPlayerState::setDmxValue(int channel, int value) {
     if (!_output) return;
     _output->setValue(DmxSource::manual, _universe, channel, value);
-    _written.insert({_universe, channel});
 }
 
 void EzAnimationPlayerState::play() {
@@ -238,23 +237,18 @@ void EzAnimationPlayerState::stop() {
 }
 
 void EzAnimationPlayerState::pause() {
-    _playing = false;
+    halt(false);
+}
+
+void EzAnimationPlayerState::halt(bool forDispose) {
+    if (!forDispose) _playing = false;
     stop();
-    putBackOwnChannels();
+    if (forDispose) return;
+    // The whole universe goes dark, in every layer; the cells then show what is merged.
+    if (_output) _output->blackout(_universe);
     syncFromMerged();
     touchCells();
     emit changed();
-}
-
-void EzAnimationPlayerState::putBackOwnChannels() {
-    if (!_output || _written.empty()) return;
-    {
-        auto batch = _output->batch();
-        for (const auto& [universe, channel] : _written)
-            _output->setValue(DmxSource::manual, universe, channel, 0);
-    }
-    _output->flush();
-    _written.clear();
 }
 
 void EzAnimationPlayerState::syncFromMerged() {
@@ -286,6 +280,8 @@ void EzAnimationPlayerState::clearAll() {
     }
     _multiSelect = false;
     _allSelected = false;
+    if (_output) _output->blackout(_universe);
+    syncFromMerged();
     touchCells();
     emit changed();
 }

@@ -3,10 +3,10 @@
 // (the chosen node's first port), each with an optional animation; playing writes every
 // animation's values into the manual layer of the DMX output and flushes every 20 ms.
 //
-// The player shares the manual layer with the other pages that write by hand, so it undoes
-// only what it did itself: pausing and clearing put back to 0 only the channels it wrote, in
-// its own layer (other layers and other channels keep their values), and leaving the player
-// does the same instead of dropping the whole manual layer. UI thread only.
+// Pausing (and clearing, and configuring while playing) blacks out the player's universe in
+// every layer and shows the merged values in the cells; leaving the player releases the whole
+// manual layer, which it shares with the other pages that write by hand, without a blackout.
+// UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/ez_animation.h"
@@ -96,9 +96,6 @@ public:
     // Casts to another node: the following values go to its first port's universe.
     void castTo(const Mac& mac);
 
-    // The channels (universe, channel) the player wrote and has not put back yet.
-    const std::set<std::pair<int, int>>& written() const { return _written; }
-
 signals:
     void changed();
     void cellsChanged();
@@ -110,7 +107,8 @@ private:
         int dmxValue = 0;
     };
     void stop();
-    void putBackOwnChannels();
+    // Pause; for the player's going: the timer and the animations only, no blackout.
+    void halt(bool forDispose);
     void syncFromMerged();
     void sendPacket();
     void setDmxValue(int channel, int value);
@@ -121,7 +119,6 @@ private:
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<DmxOutput> _output;
     std::array<Slot, kSlots> _slots;
-    std::set<std::pair<int, int>> _written;
     int _universe = 0;
     QString _deviceName;
     QString _deviceMac;

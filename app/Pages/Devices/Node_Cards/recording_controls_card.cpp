@@ -29,7 +29,10 @@ RecordingControlsCardState::RecordingControlsCardState(NodeCardServices s, Mac m
       _onMonitorPage(onMonitorPage),
       _shared(shared ? std::move(shared) : std::make_shared<RecorderButtonState>()),
       _s(_shared->value) {
-    connect(_shared.get(), &RecorderButtonState::changed, this, &NodeCardState::rebuild);
+    // The other card of the pair follows; this card's own publish needs no second build.
+    connect(_shared.get(), &RecorderButtonState::changed, this, [this] {
+        if (!_publishing) rebuild();
+    });
     rebuild();
 }
 
@@ -82,7 +85,7 @@ void RecordingControlsCardState::evaluate() {
         const int before = _s;
         if (info && d == 0) {
             _s = 0;
-            stopPolling();
+            _waiting = false;
             return;
         }
         if (_s == d) _timeout.cancel();
@@ -96,19 +99,21 @@ void RecordingControlsCardState::evaluate() {
             // than "Ready to Record" until the give-up timeout.
             settle(d);
         if (idle(_s) && idle(d)) {
-            stopPolling();
+            _waiting = false;
             _buttons = {QStringLiteral("Record"), QStringLiteral("Monitor DMX")};
             return;
         }
         if (d == 18 || d == 21) {
             if ((d == 21 && _s == 258) || (d == 18 && _s == 17)) settle(d);
+            // A stop the node has not taken yet goes again with every build that still sees
+            // the old state.
             if (_s == 259)
-                resend(209);
+                sendSignal(209, false);
             else if (_s == 257)
-                resend(82);
+                sendSignal(82, false);
             if (_s == d) {
                 _timeout.cancel();
-                stopPolling();
+                _waiting = false;
                 _buttons = {QStringLiteral("Stop")};
                 if (!_onMonitorPage)
                     _buttons << QStringLiteral("Observe");
@@ -124,36 +129,22 @@ void RecordingControlsCardState::evaluate() {
                 rebuild();
             });
         if (_s == 0) {
-            stopPolling();
+            _waiting = false;
             return;
         }
-        startPolling();
+        // One ArtPoll a build while the card waits, and the progress indicator meanwhile.
+        _waiting = true;
+        if (node()) sendImmediate(ArtnetPollPacket().udpPacket(), QStringLiteral("ArtPoll"));
         return;
     }
-}
-
-void RecordingControlsCardState::startPolling() {
-    if (_pollTimer.active()) return;
-    auto poll = [this] {
-        if (node()) sendImmediate(ArtnetPollPacket().udpPacket(), QStringLiteral("ArtPoll"));
-    };
-    poll();
-    // Each tick also looks at the node's state again: a reply that changes nothing rebuilds
-    // nothing, yet a stop the node ignores wants its (bounded) re-send.
-    _pollTimer = clock().periodic(kPollInterval, [this, poll] {
-        rebuild();
-        if (_pollTimer.active()) poll();
-    });
-}
-
-void RecordingControlsCardState::stopPolling() {
-    _pollTimer.cancel();
 }
 
 void RecordingControlsCardState::refresh() {
     _shown = true;
     evaluate();
+    _publishing = true;
     _shared->publish(_s); // the other card of the pair follows
+    _publishing = false;
     _title = QStringLiteral("Record On Dravo");
     _description = QStringLiteral(
         "Is it listening? We get it, there is no replacement for a good physical console. With "
@@ -163,7 +154,7 @@ void RecordingControlsCardState::refresh() {
         "File to your account. That way you can make a new file, without worrying about losing "
         "your existing one.");
     _statusLine = statusText(_s);
-    _statusAccent = _pollTimer.active() ? QStringLiteral("#9aa0ac") : QStringLiteral("white");
+    _statusAccent = _waiting ? QStringLiteral("#9aa0ac") : QStringLiteral("white");
     _options.clear();
     const bool online = node().has_value();
     if (_onMonitorPage || online)
@@ -217,18 +208,8 @@ void RecordingControlsCardState::sendSignal(int action, bool setState) {
             _s = action;
             break;
         }
-        _resendsLeft = kMaxResends;
-        _lastResend = clock().monotonic();
     }
     sendImmediate(command.packet, QStringLiteral("Recorder command"), kBurst);
-}
-
-void RecordingControlsCardState::resend(int action) {
-    const Monotonic now = clock().monotonic();
-    if (_resendsLeft <= 0 || (_lastResend && now - *_lastResend < kResendGap)) return;
-    --_resendsLeft;
-    _lastResend = now;
-    sendSignal(action, false);
 }
 
 } // namespace kl

@@ -3,11 +3,11 @@
 // the node reports it in its ArtPollReply. After a command the card waits for the state the
 // command should bring, asking the node with ArtPoll meanwhile.
 //
-// The loop is held in bounds: a command goes out as one burst of 5 per state change (plus at
-// most kMaxResends re-sends of a stop command, kResendGap apart, while the node still shows
-// the old state); the card polls at most once per kPollInterval from a timer of its own, not
-// once per reply (a reply rebuilds the card, so polling per build would run as fast as the
-// node answers); and it gives up after 20 s, settling on what the node reports.
+// A command goes out as a burst of 5. While the card waits it sends one ArtPoll a build, and a
+// stop the node has not taken yet goes again with each build that still sees the old state; a
+// reply that changes the node's entry rebuilds the card (one that changes nothing rebuilds
+// nothing), so the card asks about as fast as the node's state moves, besides the engine's own
+// ArtPoll every 5 s. It gives up after 20 s, settling on what the node reports.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/artnet/profiles/proprietary_node_info.h"
@@ -46,9 +46,6 @@ class RecordingControlsCardState final : public NodeCardState {
     Q_PROPERTY(int buttonState READ buttonState NOTIFY changed)
     Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
 public:
-    static constexpr Micros kPollInterval = std::chrono::milliseconds(250);
-    static constexpr Micros kResendGap = std::chrono::seconds(1);
-    static constexpr int kMaxResends = 3;
     static constexpr Micros kTimeout = std::chrono::seconds(20);
     static constexpr int kBurst = 5;
 
@@ -58,7 +55,7 @@ public:
     const std::shared_ptr<RecorderButtonState>& sharedState() const { return _shared; }
 
     int buttonState() const { return _s; }
-    bool waiting() const { return _pollTimer.active(); }
+    bool waiting() const { return _waiting; }
     static QString statusText(int s);
 
 signals:
@@ -79,17 +76,13 @@ private:
     void evaluate();
     void settle(int d);
     void sendSignal(int action, bool setState = true);
-    void resend(int action);
-    void startPolling();
-    void stopPolling();
 
     bool _onMonitorPage;
     std::shared_ptr<RecorderButtonState> _shared;
     int& _s; // S, the shared value
     Timer _timeout;
-    Timer _pollTimer;
-    int _resendsLeft = 0;
-    std::optional<Monotonic> _lastResend;
+    bool _waiting = false; // a poll is out and the progress indicator shows
+    bool _publishing = false;
     QStringList _buttons;
 };
 

@@ -62,8 +62,7 @@ Item {
                 ? "We couldn't build a color wheel based on your fixtures.\n\nPlease ensure that your profile contains 'Red', 'Green', and 'Blue' channels."
                 : "Tile too small"
     }
-    // The HSL wheel: the ring alone on a small tile, its saturation and lightness sliders too
-    // when the tile has the room.
+    // The HSL wheel: its ring and hue knob, on a tile of any size.
     CircleColorPicker {
         id: ring
         objectName: "colorWheelRing_" + tile.cue.name
@@ -76,7 +75,7 @@ Item {
         thumbSize: tile.side < 100 ? 12 : tile.side < 200 ? 18 : 26
         // Where the wheel was left (a new tile starts at #1F8CF9).
         initialColor: tile.pageState.wheelColor(tile.cue.id)
-        wheelOnly: tile.bodyHeight - tile.side < 130
+        wheelOnly: true
         noPalette: true
         showHex: false
         // While learning, a tap on the wheel arms it for learning and paints nothing.

@@ -315,28 +315,16 @@ LockoutShell {
                     cue: modelData
                     pageState: page.pageState
                     width: listView.width
-                    // The row's MIDI badges over its top-right corner: its binding and, for an
-                    // inhibitor or a wheel, its arm binding.
-                    Row {
+                    // The row's MIDI badge over its top-right corner: its plain binding.
+                    MidiBadge {
                         anchors.top: parent.top
                         anchors.right: parent.right
                         anchors.rightMargin: 14
                         anchors.topMargin: 1
-                        z: 3
-                        spacing: 6
-                        MidiBadge {
-                            cueId: row.modelData.id
-                            pageState: page.pageState
-                            corner: false
-                            maxWidth: listView.width / 4
-                        }
-                        MidiBadge {
-                            cueId: row.modelData.id
-                            pageState: page.pageState
-                            arm: true
-                            corner: false
-                            maxWidth: listView.width / 4
-                        }
+                        cueId: row.modelData.id
+                        pageState: page.pageState
+                        corner: false
+                        maxWidth: listView.width / 4
                     }
                 }
             }
@@ -424,18 +412,10 @@ LockoutShell {
                                 anchors.fill: parent
                                 anchors.leftMargin: 4
                                 anchors.rightMargin: 4
-                                Loader {
+                                BadgedTile {
                                     anchors.fill: parent
                                     enabled: !page.pageState.rearrange
-                                    sourceComponent: flowTile.modelData.type === "ColorWheel" ? wheelTile
-                                                   : flowTile.modelData.type === "DmxMap" ? mapTile
-                                                   : flowTile.modelData.type === "Show" ? showTile
-                                                   : cueTile
-                                    readonly property var cueData: flowTile.modelData
-                                }
-                                MidiBadge {
-                                    cueId: flowTile.modelData.id
-                                    pageState: page.pageState
+                                    cueData: flowTile.modelData
                                 }
                             }
                             Label {
@@ -662,6 +642,50 @@ LockoutShell {
             Layout.leftMargin: 8
             Layout.rightMargin: 84
             Layout.bottomMargin: visible ? 8 : 0
+        }
+    }
+
+    // A tile with its MIDI badges. A colour wheel and a fader have them above the tile, centred
+    // in a row (the plain badge and, when the cue has an arm binding, the arm badge), the tile
+    // taking the rest; every other kind has its plain badge over its top right corner.
+    component BadgedTile: Item {
+        id: badged
+        required property var cueData
+        readonly property bool above: cueData.type === "ColorWheel" || cueData.type === "Fader"
+        readonly property bool badgesAbove: above && (plainAbove.visible || armAbove.visible)
+        Row {
+            visible: badged.above
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 6
+            MidiBadge {
+                id: plainAbove
+                cueId: badged.cueData.id
+                pageState: page.pageState
+                corner: false
+                maxWidth: armAbove.visible ? badged.width / 2 - 3 : badged.width
+            }
+            MidiBadge {
+                id: armAbove
+                cueId: badged.cueData.id
+                pageState: page.pageState
+                arm: true
+                corner: false
+                maxWidth: badged.width / 2 - 3
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            anchors.topMargin: badged.badgesAbove ? 28 : 0
+            sourceComponent: badged.cueData.type === "ColorWheel" ? wheelTile
+                           : badged.cueData.type === "DmxMap" ? mapTile
+                           : badged.cueData.type === "Show" ? showTile
+                           : cueTile
+            readonly property var cueData: badged.cueData
+        }
+        MidiBadge {
+            visible: !badged.above && info.text !== undefined
+            cueId: badged.cueData.id
+            pageState: page.pageState
         }
     }
 
@@ -925,17 +949,9 @@ LockoutShell {
                                                 required property var modelData
                                                 width: parent.width
                                                 height: parent.height * modelData.weight / 6
-                                                Loader {
+                                                BadgedTile {
                                                     anchors.fill: parent
-                                                    sourceComponent: tileSlot.modelData.type === "ColorWheel" ? wheelTile
-                                                                   : tileSlot.modelData.type === "DmxMap" ? mapTile
-                                                                   : tileSlot.modelData.type === "Show" ? showTile
-                                                                   : cueTile
-                                                    readonly property var cueData: tileSlot.modelData
-                                                }
-                                                MidiBadge {
-                                                    cueId: tileSlot.modelData.id
-                                                    pageState: page.pageState
+                                                    cueData: tileSlot.modelData
                                                 }
                                             }
                                         }

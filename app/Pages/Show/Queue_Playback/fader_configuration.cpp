@@ -236,13 +236,14 @@ void QueuePlaybackItemFormState::selectNewTarget(FixtureGroupPtr group, FixtureP
     emit banksChanged();
     if (!_selectedFixtures.empty()) {
         _preview->begin(_selectedFixtures, nullptr, _tracking);
-        writeIncluded();
+        // Only a cue loaded back outputs its values at once; values carried over or kept by a
+        // target change go out again when they are set anew.
+        if (callback) writeIncluded();
     }
 }
 
 void QueuePlaybackItemFormState::writeIncluded() {
-    // The new session starts from the merged output: the values carried over to the new
-    // target go on top, so the rig shows the cue as it would be saved.
+    // The new session starts from the merged output: the loaded cue's values go on top.
     DmxOutputService* out = _preview->out();
     if (!out) return;
     for (const auto& f : _selectedFixtures)

@@ -89,9 +89,6 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
                   if (_player) _player->setInhibits(f);
               },
       }) {
-    _manual = std::make_unique<ManualChannelOwners>([this](int u, int ch, int v) {
-        if (_dmx) _dmx->setValue(DmxSource::manual, u, ch, v);
-    });
     _wakelock = container.read(wakelockCoordinatorProvider);
     _midi = container.read(panelMidiMapperProvider(panelId));
     _midiEngine = container.read(midiEngineProvider);
@@ -149,12 +146,9 @@ QueuePlaybackState::~QueuePlaybackState() {
     _midiReleaseTimers.clear();
     _engine.stopRepeater();
     _engine.cancelAllFades();
-    // The page may go without the current page having changed first (the navigator cleared):
-    // its wheels take back what they painted, as on leaving.
-    if (_panel)
-        for (const auto& c : _panel->panelItems)
-            if (c && c->type == QLatin1String("ColorWheel")) _manual->release(wheelOwner(c->id));
     if (_dmx) {
+        // A wheel tile that goes while it is on releases the `manual` layer.
+        if (!_wheelsOn.empty()) _dmx->releaseSource(DmxSource::manual);
         _dmx->releaseSource(DmxSource::effects);
         _dmx->flush();
         // The members go after this body, and the last watch of the show player disposes the
@@ -823,7 +817,7 @@ void QueuePlaybackState::blackout(bool fromDrawer) {
         _dmx->releaseSource(DmxSource::effects);
         _dmx->releaseSource(DmxSource::manual);
     }
-    _manual->releaseAll();
+    _wheelsOn.clear();
     emit wheelsChanged();
     if (_player) {
         const auto st = _player->state().status;
@@ -839,11 +833,10 @@ void QueuePlaybackState::onCurrentPageChanged() {
     const bool onPage = _s.currentPage && _s.currentPage() == kRoute;
     if (_onPanelPage && !onPage) {
         releaseMidiHeld();
-        // Only this page's wheels let go of their channels; the live pages keep theirs.
-        if (_panel)
-            for (const auto& c : _panel->panelItems)
-                if (c && c->type == QLatin1String("ColorWheel"))
-                    _manual->release(wheelOwner(c->id));
+        // The whole `manual` layer goes, the live control pages' values with it; the wheels
+        // that were on are off (the output's revision reaches onManualRevision).
+        if (_dmx) _dmx->releaseSource(DmxSource::manual);
+        _wheelsOn.clear();
         emit wheelsChanged();
         if (_player) _player->stop();
         // The show player is emptied of the inhibits and the engine remembers that, so the

@@ -12,15 +12,15 @@
 //
 // Cues fire by touch through the play surface (several fingers at once), by mouse and keyboard
 // through press/release, and by MIDI through the panel's PanelMidiMapper. A user input writes
-// and asks the output to send at once; fades and the 13 ms repeater keep it going. Each colour
-// wheel tile writes the `manual` layer under its own name (ManualChannelOwners), so releasing
-// one takes back only its channels; blackout is the one action that clears the whole layer.
-// UI thread only.
+// and asks the output to send at once; fades and the 13 ms repeater keep it going. A colour
+// wheel paints into the `manual` layer, which it shares with every other writer of that layer
+// (the other wheels, the live control pages): turning a wheel off, or leaving the panel,
+// releases the whole layer, and a wheel that is on goes off when the layer holds nothing any
+// more. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
-#include "Controllers/QueuePlayback/manual_channel_owners.h"
 #include "Models/Data/hsl.h"
 #include "Models/Data/midi/midi_binding.h"
 #include "Models/Data/queue_panel_ui_config.h"
@@ -220,7 +220,6 @@ public:
 
     PanelPlaySurfaceCoordinator* playSurface() override { return &_playSurface; }
     CueOutputEngine& engine() { return _engine; }
-    ManualChannelOwners& manualOwners() { return *_manual; }
     QueuePlaybackPanelPtr panel() const { return _panel; }
     int panelId() const { return _panelId; }
     // A toast; and the whole composed output written again (after a preview over it).
@@ -337,8 +336,9 @@ public:
     // the stores run one after another. Resolves when all are done (or one failed).
     QFuture<void> commitFlowPlacement(int cueId, const GridPlacement& p);
 
-    // Colour wheel tiles. Each wheel writes the `manual` layer under its own name, so turning
-    // one off, deleting it or leaving the page takes back only its channels.
+    // Colour wheel tiles. A wheel paints into the shared `manual` layer; turning one off,
+    // deleting one that is on, or retargeting it releases that whole layer (the other wheels'
+    // colours and the live control pages' values with it).
     std::vector<FixturePtr> colorWheelTargets(int cueId) const;
     // The fixtures an item (stored or not) targets: all, its group's, or its first effect's.
     std::vector<FixturePtr> colorWheelTargets(const QueuePlaybackPanelItem& item) const;
@@ -481,7 +481,6 @@ private:
     std::shared_ptr<MidiEngine> _midiEngine;
     std::shared_ptr<WakelockCoordinator> _wakelock;
     CueOutputEngine _engine;
-    std::unique_ptr<ManualChannelOwners> _manual;
     PanelPlaySurfaceCoordinator _playSurface;
     QueuePlaybackPanelPtr _panel;
     // A "Move Cues" order being stored, shown until the stored one comes back.
@@ -542,7 +541,8 @@ private:
     std::shared_ptr<FrameTiming> _frameInFlight;
     void refreshDmxMaps();
     mutable std::map<int, QVariantList> _dmxMapBands; // per universe, until the patch changes
-    // Another writer released the `manual` layer: wheels whose colour is gone are off.
+    // A release or blackout anywhere: when the `manual` layer holds nothing any more, every
+    // wheel that was on is off.
     void onManualRevision();
 
     // MIDI.
@@ -556,6 +556,7 @@ private:
     void onMidiMapState();
     std::map<int, Hsl> _wheelColours;           // each wheel's colour
     std::map<int, std::set<int>> _wheelPainted; // the fixture ids each wheel painted last
+    std::set<int> _wheelsOn;                    // the wheels whose colour is in the layer
     // A wheel that is on and whose paintable fixtures changed lets go and paints the new ones.
     void retargetWheels();
     Hsl wheelHsl(int cueId) const;

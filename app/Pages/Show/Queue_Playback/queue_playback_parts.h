@@ -18,12 +18,6 @@ inline std::int64_t nowMs() {
 
 inline const QString kMidiWakeTag = QStringLiteral("queue-playback-midi");
 
-// A colour wheel writes the manual layer under a name of its own, so releasing one wheel
-// takes back only its channels.
-inline QString wheelOwner(int cueId) {
-    return QStringLiteral("wheel-") + QString::number(cueId);
-}
-
 // A cue is what fires: not a control tile and not a show button.
 inline bool isCueKind(const QueuePlaybackPanelItem& c) {
     return !c.isControl() && c.type != QLatin1String("Show");

@@ -151,14 +151,13 @@ bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, do
     const Hsl hsl{wrapHue(hue), std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0)};
     _wheelColours[cueId] = hsl;
     const auto fixtures = colorWheelPaintable(cueId);
-    if (fixtures.empty()) return false;
-    const QString owner = wheelOwner(cueId);
     auto& painted = _wheelPainted[cueId];
     painted.clear();
     for (const auto& f : fixtures)
         painted.insert(f->id);
     // The colour in the fixture's own colour mode (white, amber... besides red, green and
-    // blue), on every pixel group, under this wheel's name; one colour is one change.
+    // blue), on every pixel group, into the `manual` layer; one colour is one change.
+    bool wrote = false;
     std::optional<DmxWriteBatch> batch;
     if (_dmx) batch.emplace(_dmx->buffer());
     for (const auto& f : fixtures) {
@@ -167,25 +166,29 @@ bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, do
         for (const auto& [name, value] :
              convertHueToDMXValues(colorWheelModeOf(*f), hsl.hue, hsl.saturation, hsl.lightness))
             for (int address : f->getDMXAddressesOfChannelWithName(name, true))
-                if (address >= 1) _manual->write(owner, u, address, value);
+                if (address >= 1 && _dmx) {
+                    _dmx->setValue(DmxSource::manual, u, address, value);
+                    wrote = true;
+                }
     }
     batch.reset();
     flushNow();
+    // A paint that wrote nothing leaves a wheel that was on, on.
+    if (wrote) _wheelsOn.insert(cueId);
     emit wheelsChanged();
-    return true;
+    return wrote;
 }
 
 void QueuePlaybackState::wheelRelease(int cueId) {
-    std::optional<DmxWriteBatch> batch; // the wheel's channels go back together
-    if (_dmx) batch.emplace(_dmx->buffer());
-    const bool released = _manual->release(wheelOwner(cueId));
-    batch.reset();
-    if (released) flushNow();
+    // The whole layer goes: the other wheels' colours and the live pages' values with it.
+    _wheelsOn.erase(cueId);
+    if (_dmx) _dmx->releaseSource(DmxSource::manual);
+    flushNow();
     emit wheelsChanged();
 }
 
 bool QueuePlaybackState::wheelOn(int cueId) const {
-    return _manual->holds(wheelOwner(cueId));
+    return _wheelsOn.contains(cueId);
 }
 
 Hsl QueuePlaybackState::wheelHsl(int cueId) const {
@@ -283,21 +286,22 @@ void QueuePlaybackState::showWidgetOptions(int cueId) {
 
 void QueuePlaybackState::retargetWheels() {
     // A wheel whose tile has gone with the stored panel (the wheel or the whole panel deleted,
-    // here or elsewhere) takes back its channels: no tile is left to turn it off.
+    // here or elsewhere) is disposed: one that was on releases the `manual` layer.
     std::set<int> wheels;
     if (_panel)
         for (const auto& c : _panel->panelItems)
             if (c && c->type == QLatin1String("ColorWheel")) wheels.insert(c->id);
-    bool released = false;
+    bool release = false;
     for (auto it = _wheelPainted.begin(); it != _wheelPainted.end();) {
         if (wheels.contains(it->first)) {
             ++it;
             continue;
         }
-        released = _manual->release(wheelOwner(it->first)) || released;
+        release = _wheelsOn.erase(it->first) > 0 || release;
         it = _wheelPainted.erase(it);
     }
-    if (released) {
+    if (release) {
+        if (_dmx) _dmx->releaseSource(DmxSource::manual);
         flushNow();
         emit wheelsChanged();
     }
@@ -308,24 +312,20 @@ void QueuePlaybackState::retargetWheels() {
         for (const auto& f : colorWheelPaintable(c->id))
             now.insert(f->id);
         if (now == _wheelPainted[c->id]) continue;
-        _manual->release(wheelOwner(c->id));
+        // Retargeted while on: off, the layer released, the colour on the new fixtures; on
+        // again only when that wrote something.
+        _wheelsOn.erase(c->id);
+        if (_dmx) _dmx->releaseSource(DmxSource::manual);
         const auto hsl = wheelHsl(c->id);
-        if (!wheelPaint(c->id, hsl.hue, hsl.saturation, hsl.lightness)) {
-            flushNow();
-            emit wheelsChanged();
-        }
+        wheelPaint(c->id, hsl.hue, hsl.saturation, hsl.lightness);
     }
 }
 
 void QueuePlaybackState::onManualRevision() {
-    if (!_dmx || _dmx->sourceHasOutput(DmxSource::manual) || !_panel) return;
-    // The layer holds nothing any more (a blackout or a release elsewhere): this page's
-    // records of what its wheels wrote are stale, and a wheel that was on is off.
-    bool anyOn = false;
-    for (const auto& c : _panel->panelItems)
-        if (c && c->type == QLatin1String("ColorWheel") && wheelOn(c->id)) anyOn = true;
-    if (!anyOn) return;
-    _manual->releaseAll();
+    if (_wheelsOn.empty() || !_dmx || _dmx->sourceHasOutput(DmxSource::manual)) return;
+    // The layer holds nothing any more (a blackout or a release elsewhere): every wheel that
+    // was on is off.
+    _wheelsOn.clear();
     emit wheelsChanged();
 }
 

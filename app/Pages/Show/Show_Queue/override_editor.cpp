@@ -413,12 +413,7 @@ bool EffectsPanelFormWrapperState::back() {
 }
 
 bool EffectsPanelFormWrapperState::saveDialogYep() {
-    // The same name test as Save: a second override of one name would be ambiguous on the
-    // strip and in the preset list alike.
-    if (duplicateName()) {
-        toast(QStringLiteral("You already have an effect with that name."));
-        return false;
-    }
+    // Unlike Save, this road does not test the name against the queue's other overrides.
     if (!nameValid()) return false;
     return buildAndFinish();
 }

@@ -114,15 +114,7 @@ int EffectsPanelState::overrideCount() const {
 }
 
 int EffectsPanelState::currentIndex() const {
-    auto q = queue();
-    if (!q || !_currentEntry) return -1;
-    const auto& shows = q->shows;
-    if (_currentHint >= 0 && _currentHint < int(shows.size()) &&
-        shows[std::size_t(_currentHint)] == _currentEntry)
-        return _currentHint;
-    for (std::size_t i = 0; i < shows.size(); ++i)
-        if (shows[i] == _currentEntry) return _currentHint = int(i);
-    return -1;
+    return _currentIndex;
 }
 
 QVariantList EffectsPanelState::shows() const {
@@ -195,7 +187,6 @@ QString EffectsPanelState::coverage() const {
 }
 
 void EffectsPanelState::onQueueChanged() {
-    reanchorCurrent();
     if (_editor->hasQueue() && !_editor->loading()) {
         if (!_transport && !_editMode) startTransport();
         if (_transport && _lastTempo != tempo()) {
@@ -209,22 +200,6 @@ void EffectsPanelState::onQueueChanged() {
                           {.error = _editor->loadError(), .name = QStringLiteral("ShowQueue")});
     }
     emit queueChanged();
-}
-
-void EffectsPanelState::reanchorCurrent() {
-    // A queue loaded again (after a refused edit, or a change in the store) holds new entries:
-    // the current show stays current at its place, or at the first entry of the same show.
-    auto q = queue();
-    if (!q || !_currentEntry || currentIndex() >= 0) return;
-    const int id = _currentEntry->id;
-    const auto& shows = q->shows;
-    ShowPtr found;
-    if (_currentHint >= 0 && _currentHint < int(shows.size()) &&
-        shows[std::size_t(_currentHint)]->id == id)
-        found = shows[std::size_t(_currentHint)];
-    for (std::size_t i = 0; !found && i < shows.size(); ++i)
-        if (shows[i]->id == id) found = shows[i];
-    if (found) _currentEntry = found;
 }
 
 // ---- the transport ----
@@ -279,13 +254,8 @@ void EffectsPanelState::onPlayerChanged() {
 void EffectsPanelState::playCurrent() {
     auto q = queue();
     const int i = currentIndex();
-    if (q && i < 0 && hasCurrent()) {
-        // Current without a position (the first show added): Play plays it where it stands in
-        // the queue, rather than doing nothing under a player that shows it.
-        for (std::size_t k = 0; k < q->shows.size(); ++k)
-            if (q->shows[k] && q->shows[k]->id == _currentShow->id) return playShow(int(k));
-        return;
-    }
+    // Without a position (a show added while none was current) there is nothing to play
+    // until a row is tapped.
     if (!q || i < 0 || i >= int(q->shows.size())) return;
     _guard.on(_player->playIndex(i, refFor(q->shows[std::size_t(i)])));
 }
@@ -356,10 +326,9 @@ bool EffectsPanelState::swapOverrides(int dragged, int target) {
 
 // ---- shows ----
 
-void EffectsPanelState::setCurrent(ShowPtr entry, ShowPtr show) {
-    _currentEntry = std::move(entry);
+void EffectsPanelState::setCurrent(int index, ShowPtr show) {
+    _currentIndex = index;
     _currentShow = show ? std::move(show) : ShowData::emptyShow();
-    _currentHint = -1;
     if (!hasCurrent() && _tapTempo && !_tapTempoStale) {
         // The tempo section is gone with the current show: taps not yet 3 s old store nothing.
         _tapTempo->release();
@@ -373,7 +342,7 @@ void EffectsPanelState::playShow(int index) {
     if (!q || index < 0 || index >= int(q->shows.size())) return;
     const ShowPtr entry = q->shows[std::size_t(index)];
     if (!entry || entry->id == 0) return;
-    setCurrent(entry, entry);
+    setCurrent(index, entry);
     _guard.on(_player->playIndex(index, refFor(entry)));
 }
 
@@ -399,13 +368,13 @@ QFuture<void> EffectsPanelState::addShow(ShowPtr show) {
     return _guard.on(_editor->loadFullShow(show->id)).then([self, show](ShowPtr full) {
         if (!self || !full || self->hasCurrent()) return;
         // Current without a position: the play button waits for a row to be tapped.
-        self->setCurrent(nullptr, full);
+        self->setCurrent(self->_currentIndex, full);
     });
 }
 
 void EffectsPanelState::removeShow(int showId) {
     if (_currentShow && _currentShow->id == showId) {
-        setCurrent(nullptr, nullptr);
+        setCurrent(-1, nullptr);
         _player->stop();
     }
     _guard.on(_editor->removeShow(showId));
@@ -422,7 +391,7 @@ void EffectsPanelState::updateTempo(int t) {
 void EffectsPanelState::toggleEditMode() {
     if (!_editMode) stopShow();
     _editMode = !_editMode;
-    setCurrent(nullptr, nullptr);
+    setCurrent(-1, nullptr);
     if (_editMode)
         stopTransport();
     else if (_editor->hasQueue())

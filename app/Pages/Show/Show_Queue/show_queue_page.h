@@ -9,8 +9,9 @@
 //   page.playShow(0);            // the first show plays; it is current until another is
 //   page.toggleEditMode();       // stops the player; rows and tiles can be moved and removed
 //
-// The current show is held by its entry in the queue's list (the entry's object), so moving
-// or removing other shows does not hand the highlight or "next" to a different show.
+// The current position is a plain number: moving or removing other shows does not change it,
+// so the highlight and "next" follow the position, not the show. A show added while none is
+// current is current without a position; the play button waits for a row to be tapped.
 // Overrides are pushed to the queue show player once per turn of the event loop after any
 // change, in edit mode too, so removing a latched override takes it off the wire at once.
 // An edit the store refuses is taken back by the editor when it loads the queue again; the
@@ -159,7 +160,6 @@ signals:
 
 private:
     void onQueueChanged();
-    void reanchorCurrent();
     void onPlayerChanged();
     void startTransport();
     void stopTransport();
@@ -168,7 +168,7 @@ private:
     void scheduleOverridePush();
     void pushOverrides();
     QueueShowRef refFor(const ShowPtr& show) const;
-    void setCurrent(ShowPtr entry, ShowPtr show);
+    void setCurrent(int index, ShowPtr show);
     void blackoutRowsOf(const ShowData& show);
 
     ProviderContainer& _container;
@@ -185,8 +185,7 @@ private:
 
     bool _editMode = false;
     ShowPtr _currentShow = ShowData::emptyShow();
-    ShowPtr _currentEntry; // the list's entry; none for a show added without a position
-    mutable int _currentHint = -1;
+    int _currentIndex = -1; // the current show's position in the list; -1 for none
     bool _tempoExpanded = false;
     bool _overridesExpanded = false;
 

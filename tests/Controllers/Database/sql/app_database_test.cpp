@@ -30,13 +30,16 @@ TEST(AppDatabase, ConstructionTouchesNoFile) {
 TEST(AppDatabase, FreshFileGetsTheWholeSchema) {
     kltest::TempDb t;
     auto& db = t.open();
-    // Journal mode and foreign keys as the connection sees them.
+    // Journal mode and foreign keys as the connection sees them; nothing else is set, so a
+    // commit keeps SQLite's full sync (2) to the disk.
     const auto pragmas = await(db.run([](SqlSession& s) {
-        return std::make_pair(std::get<QString>(s.select("PRAGMA journal_mode").rows[0][0]),
-                              std::get<qint64>(s.select("PRAGMA foreign_keys").rows[0][0]));
+        return std::make_tuple(std::get<QString>(s.select("PRAGMA journal_mode").rows[0][0]),
+                               std::get<qint64>(s.select("PRAGMA foreign_keys").rows[0][0]),
+                               std::get<qint64>(s.select("PRAGMA synchronous").rows[0][0]));
     }));
-    EXPECT_EQ(pragmas.first, QStringLiteral("wal"));
-    EXPECT_EQ(pragmas.second, 1);
+    EXPECT_EQ(std::get<0>(pragmas), QStringLiteral("wal"));
+    EXPECT_EQ(std::get<1>(pragmas), 1);
+    EXPECT_EQ(std::get<2>(pragmas), 2);
     t.closeDb();
 
     kltest::RawDb raw(t.path);

@@ -65,9 +65,13 @@ TEST(SyncJsonDiff, EquivalentSpellingsOfTheSameData) {
 // A download stand-in: the sync's callers only need to know that it ran and how it went.
 struct FakeDownload final : InitialDownloadRunner {
     int calls = 0;
+    bool throws = false;
     std::optional<InitialDownloadOutcome> outcome = InitialDownloadOutcome{};
     QFuture<std::optional<InitialDownloadOutcome>> downloadAll() override {
         ++calls;
+        if (throws)
+            return kl::failedFuture<std::optional<InitialDownloadOutcome>>(
+                std::make_exception_ptr(std::runtime_error("disk full")));
         return kl::readyFuture(outcome);
     }
 };
@@ -237,6 +241,25 @@ TEST_F(RemoteCheck, AFailedUploadStopsTheSyncBeforeAnyDownload) {
     download.outcome.reset();
     EXPECT_FALSE(await(sync->syncNow(), 30000));
     EXPECT_EQ(sync->errorText(), QString::fromUtf8(LaunchSync::kDownloadFailedText));
+}
+
+// A failure after the sync has begun to change data (here keep-remote dropped the colliding
+// edit, then the download failed): the error says the sync failed and to try again, and does
+// not claim that the data is unchanged.
+TEST_F(RemoteCheck, AnUnexpectedFailureSaysSoWithoutClaimingTheDataIsUnchanged) {
+    FakeDownload download;
+    download.throws = true;
+    auto sync = launchSync(download);
+    await(service().check({}));
+    changeOnOtherDevice("Remote name");
+    localRename("Local name");
+    await(sync->runLaunchCheck());
+    ASSERT_EQ(sync->state().status, LaunchSyncStatus::promptReady);
+    EXPECT_FALSE(await(sync->syncNow(ConflictResolution::keepRemote), 30000));
+    EXPECT_EQ(sync->state().status, LaunchSyncStatus::syncFailed);
+    EXPECT_EQ(sync->errorText(), "Sync failed unexpectedly. Try again from the menu.");
+    EXPECT_EQ(download.calls, 1);
+    EXPECT_TRUE(db->pending().empty()); // the local edit was dropped before the failure
 }
 
 TEST_F(RemoteCheck, TheCheckRunsOncePerUserAndOnlyAfterAFullSync) {

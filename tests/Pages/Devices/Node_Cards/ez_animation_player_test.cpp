@@ -1,6 +1,6 @@
-// The EZ animation player writes its animations into the manual layer and, when it pauses,
-// clears or goes, puts back only the channels it wrote: other layers and the manual values
-// other pages wrote on other channels stay.
+// The EZ animation player writes its animations into the manual layer; pausing blacks out its
+// universe in every layer, and leaving the player releases the whole manual layer (other
+// pages' manual values with it) without a blackout.
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/ez_curves.h"
 #include "Pages/Devices/Node_Cards/ez_animation_player.h"
@@ -23,7 +23,7 @@ int merged(DmxOutput& out, int universe, int channel) {
 }
 } // namespace
 
-TEST(EzAnimationPlayer, UndoesOnlyItsOwnChannelsInItsOwnLayer) {
+TEST(EzAnimationPlayer, PauseBlacksOutItsUniverseAndLeavingReleasesTheManualLayer) {
     ScopedVirtualClock vc;
     auto registry = std::make_shared<DiscoveredNodesNotifier>();
     ReplySpec shape;
@@ -46,22 +46,24 @@ TEST(EzAnimationPlayer, UndoesOnlyItsOwnChannelsInItsOwnLayer) {
         EXPECT_TRUE(player.isPlaying());
         EXPECT_GE(merged(*output, 3, 1), 100);
         EXPECT_GE(merged(*output, 3, 2), 100);
-        EXPECT_EQ(player.written().size(), 2u);
 
-        player.pause();
-        EXPECT_EQ(merged(*output, 3, 1), 40); // the timeline's value shows again
+        player.pause(); // the whole universe, in every layer
+        EXPECT_EQ(merged(*output, 3, 1), 0);
         EXPECT_EQ(merged(*output, 3, 2), 0);
-        EXPECT_EQ(merged(*output, 3, 5), 200);
-        EXPECT_EQ(merged(*output, 3, 300), 77);
-        EXPECT_EQ(player.dmxValue(0), 40); // the cells show the merged values
+        EXPECT_EQ(merged(*output, 3, 5), 0);
+        EXPECT_EQ(merged(*output, 3, 300), 0);
+        EXPECT_EQ(player.dmxValue(0), 0); // the cells show the merged values
 
+        output->setValue(DmxSource::timeline, 3, 5, 200);
+        output->setValue(DmxSource::manual, 4, 1, 55); // a manual value in another universe
         player.play();
         vc->advance(300ms);
         EXPECT_GE(merged(*output, 3, 2), 100);
-    } // leaving the player
+    } // leaving the player: no blackout, the manual layer released everywhere
     EXPECT_EQ(merged(*output, 3, 2), 0);
-    EXPECT_EQ(merged(*output, 3, 300), 77);
     EXPECT_EQ(merged(*output, 3, 5), 200);
+    EXPECT_EQ(merged(*output, 4, 1), 0);
+    EXPECT_FALSE(output->sourceHasOutput(DmxSource::manual));
 }
 
 // Configuring while playing stops, then plays again 89 ms later.
@@ -79,9 +81,11 @@ TEST(EzAnimationPlayer, ConfiguringWhilePlayingRestarts) {
     vc->advance(89ms);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_TRUE(player.hasAnimation(7) && player.hasAnimation(8));
+    vc->advance(300ms);
+    EXPECT_GT(merged(*output, 0, 8), 0);
     player.clearAll();
     EXPECT_FALSE(player.hasAnimation(7));
-    EXPECT_TRUE(player.written().empty());
+    EXPECT_EQ(merged(*output, 0, 8), 0);
 }
 
 // The cells' gestures, the targets of a configuration and the device tile's choices.

@@ -611,35 +611,32 @@ TEST(HalvexSetupCards, FactoryResetSendsAtOnceAndCountsOnlyTheNodesAnswer) {
     }
 }
 
-// The recorder card's loop: one burst of 5 per command, at most one ArtPoll per 250 ms while it
-// waits, a bounded re-send of a stop the node ignores, and the 20 s give-up.
-TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
+// The recorder card while it waits: one ArtPoll a build, and a stop the node has not taken yet
+// goes again, five packets, with every build that still sees the node recording. A reply that
+// changes nothing rebuilds nothing, so the card asks no more until the node's entry changes;
+// after 20 s it settles on the state it saw when it began to wait.
+TEST(RecordingControlsCard, WaitingPollsOnceABuildAndRepeatsAStopWithEveryBuild) {
     for (bool nodeStops : {true, false}) {
         SCOPED_TRACE(nodeStops);
         FakeNodeRig rig;
         int recorder = 13;
-        std::optional<Monotonic> recordAsked;
+        char name = 'a'; // a byte of the long name: a change of the entry that is not the state
         auto reply = [&] {
             QByteArray r = dravoReply();
             r[197] = char(recorder);
+            r[44] = name;
             return r;
         };
         rig.announce(reply());
         rig.script = [&](const QByteArray& req, const QHostAddress&) {
             std::vector<std::pair<QHostAddress, QByteArray>> out;
             const int op = artnetGetOpCode(req);
-            if (op == 0x2400) {
-                const QByteArray json = commandData(req);
-                if (json == "{\"Action\":81}" && !recordAsked)
-                    recordAsked = kl::clock().monotonic();
-                if (json == "{\"Action\":82}" && nodeStops) recorder = 13;
-            }
-            if (recordAsked && kl::clock().monotonic() - *recordAsked >= 600ms && recorder == 13 &&
-                !(nodeStops && rig.receivedWithOpcode(0x2400).size() > 5))
-                recorder = 18; // the recorder took 600 ms to start
+            if (op == 0x2400 && commandData(req) == "{\"Action\":82}" && nodeStops) recorder = 13;
             if (op == 0x2000) out.push_back({kNodeIp, reply()});
             return out;
         };
+        auto commands = [&] { return rig.receivedWithOpcode(0x2400).size(); };
+        auto polls = [&] { return rig.receivedWithOpcode(0x2000).size(); };
         RecordingControlsCardState card(rig.services(), kNodeMac, false, nullptr);
         EXPECT_EQ(card.buttonState(), 13);
         ASSERT_EQ(card.options().size(), 2);
@@ -647,29 +644,41 @@ TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
         card.confirmAccept();
         EXPECT_EQ(card.buttonState(), 17);
         EXPECT_EQ(card.statusLine(), "Initializing Recorder");
-        rig.run(1500ms, 50ms);
+        rig.run(2s, 100ms);
+        EXPECT_EQ(commands(), 5u);
+        EXPECT_EQ(polls(), 1u); // the node's answer changed nothing: no build, no poll
+        EXPECT_TRUE(card.waiting());
+
+        recorder = 18; // the node reports that it records (the engine's poll, say)
+        rig.announce(reply());
+        rig.settle();
         EXPECT_EQ(card.buttonState(), 18);
         EXPECT_EQ(card.statusLine(), "Recording");
-        EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 5u);
-        const size_t polls = rig.receivedWithOpcode(0x2000).size();
-        EXPECT_GE(polls, 2u);
-        EXPECT_LE(polls, 4u); // 0, 250, 500, 750 ms at most before the reply showed 18
         EXPECT_FALSE(card.waiting());
+        EXPECT_EQ(polls(), 1u);
 
-        card.choose(0); // Stop
+        card.choose(0); // Stop: its burst, and the build that follows sends it again
         EXPECT_EQ(card.buttonState(), 257);
-        rig.run(21s, 250ms);
-        const size_t commands = rig.receivedWithOpcode(0x2400).size() - 5;
+        rig.run(500ms, 100ms);
+        EXPECT_EQ(commands(), 5u + 10u);
+        EXPECT_EQ(polls(), 2u);
         if (nodeStops) {
-            EXPECT_EQ(commands, 5u);
-            EXPECT_EQ(card.buttonState(), 13);
-        } else {
-            // the first burst and at most three re-sends, then the 20 s give-up
-            EXPECT_LE(commands, 5u * (1 + RecordingControlsCardState::kMaxResends));
-            EXPECT_GT(commands, 5u);
-            EXPECT_EQ(card.buttonState(), 18);
+            EXPECT_EQ(card.buttonState(), 13); // the poll's answer showed it idle
+            continue;
         }
-        EXPECT_LE(rig.receivedWithOpcode(0x2000).size(), polls + 21000 / 250 + 1);
+        EXPECT_EQ(card.buttonState(), 257);
+        name = 'b'; // the node's entry changes while it still records
+        rig.announce(reply());
+        rig.settle();
+        EXPECT_EQ(commands(), 5u + 15u);
+        EXPECT_EQ(polls(), 3u);
+        // The give-up after 20 s. Meanwhile the node's entry still changes now and then (its
+        // signal fades between answers, as nothing else polls here), and each such build
+        // polls once and sends the stop again.
+        rig.run(21s, 500ms);
+        EXPECT_EQ(card.buttonState(), 18);
+        const size_t stops = commands() - 5, asked = polls() - 1;
+        EXPECT_EQ(stops, 5 * (1 + asked)); // the press's burst, then five with each build's poll
     }
 }
 
