@@ -959,9 +959,10 @@ TEST_F(ShowQueuePageTest, AddingAShowFromTheNewEffectSheetReturnsToTheQueueWithT
             // The show is read from the store first: then the routes above the queue close.
             ASSERT_TRUE(
                 kltest::waitFor([&] { return nav.routeNames().last() == "single-effects-panel"; }));
-            if (chosen)
+            if (chosen) {
                 ASSERT_TRUE(
                     kltest::waitFor([&] { return page->queue()->shows.size() == before + 1; }));
+            }
             // Long enough for the sheet to have come back, had it been going to.
             kltest::waitFor([] { return false; }, 500);
             EXPECT_EQ(findVisible(view.window.contentItem(), "newEffectAddShow"), nullptr);
