@@ -1,5 +1,7 @@
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 
+#include "Pages/Show/Queue_Playback/midi_binding_options.h"
+
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Widgets/kl_dialogs.h"
 
@@ -20,35 +22,8 @@ QString actionId(PanelMidiAction a) {
 
 QVariantMap optionsLine(const QString& prefix, const MidiBinding& b, const QString& key,
                         const QString& kind, bool isArm, bool flashCallback, int cueId) {
-    QVariantMap o{{"prefix", prefix}, {"key", key}, {"cueId", cueId}};
-    if (isArm) {
-        o["mode"] = QStringLiteral("behaviour");
-        o["toggle"] = b.behaviour == MidiBindingBehaviour::toggleOnPress;
-    } else if (flashCallback &&
-               (MidiMappingsSheetState::isLatchType(kind) || kind == QLatin1String("Flash"))) {
-        o["mode"] = QStringLiteral("flash");
-        o["flash"] = kind == QLatin1String("Flash");
-    } else if (kind == QLatin1String("Fader") && b.trigger.type == MidiTriggerType::note) {
-        o["mode"] = QStringLiteral("velocity");
-        o["velocity"] = b.useVelocity;
-    } else {
-        o["mode"] = QStringLiteral("help");
-        QString help;
-        if (kind == QLatin1String("Flash"))
-            help = QStringLiteral(
-                "Flash: on while the pad or pedal is held. Change it in the cue's editor.");
-        else if (kind == QLatin1String("Show"))
-            help = QStringLiteral("A press plays the show, or stops it while it is active.");
-        else if (kind == QLatin1String("Fader"))
-            help = QStringLiteral("The control's value sets the fader level.");
-        else if (kind == QLatin1String("ColorWheel"))
-            help = QStringLiteral("The control's value turns the wheel: 0 is red, half way round "
-                                  "is cyan. A pad press paints the current color.");
-        else
-            help = QStringLiteral("Toggle, like a tap: a press flips the cue and a long hold lets "
-                                  "go on release. Flash is set in the cue's editor.");
-        o["help"] = help;
-    }
+    QVariantMap o = midiBindingOptions(b, kind, isArm, flashCallback);
+    o.insert(QVariantMap{{"prefix", prefix}, {"key", key}, {"cueId", cueId}});
     return o;
 }
 } // namespace
@@ -85,8 +60,7 @@ QString MidiMappingsSheetState::typeLabel(const QString& kind) {
 }
 
 bool MidiMappingsSheetState::isLatchType(const QString& kind) {
-    return kind != QLatin1String("Fader") && kind != QLatin1String("Flash") &&
-           kind != QLatin1String("Show");
+    return midiBindingIsLatchKind(kind);
 }
 
 bool MidiMappingsSheetState::canClearAll() const {

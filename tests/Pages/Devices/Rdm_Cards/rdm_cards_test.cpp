@@ -1202,6 +1202,14 @@ Rectangle {
 }
 )";
 
+// The page above written into `dir`, as the URL a view loads; empty when it could not be written.
+QString cardsPage(const QTemporaryDir& dir) {
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(kPageQml) < 0) return {};
+    f.close();
+    return QUrl::fromLocalFile(f.fileName()).toString();
+}
+
 void click(QQuickWindow& w, QQuickItem* item) {
     ASSERT_TRUE(item);
     const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -1213,10 +1221,8 @@ void click(QQuickWindow& w, QQuickItem* item) {
 TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
     ScopedVirtualClock vc;
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
 
     auto link = std::make_shared<ScriptedLink>();
     RdmCardDevice device{kUid, kMac, {}, false, link};
@@ -1237,8 +1243,7 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
         &owner);
     ASSERT_EQ(cards.size(), 8u);
 
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     KLDialogHost::install(&view.window, &view.engine);
     kltest::waitFor([&] { return kltest::findItem(view.page, "singleButton") != nullptr; }, 2000);
@@ -1334,10 +1339,8 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
 // SET at the tap (then what the card reads after it), and no confirmation opens.
 TEST(RdmCardsPage, ResetsAndClearPresetSendAtOnceByMouse) {
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     link->getData = [](int, const QByteArray& pd) {
         return pd.left(2) + QByteArray(7, 0); // the scene asked for, cleared
@@ -1350,8 +1353,7 @@ TEST(RdmCardsPage, ResetsAndClearPresetSendAtOnceByMouse) {
                                        bytes({0, 3, 0, 30, 0, 5, 0, 0, 1}))},
                              &owner);
     ASSERT_EQ(cards.size(), 2u);
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     KLDialogHost::install(&view.window, &view.engine);
     auto* host = KLDialogHost::forContext(view.window.contentItem());
@@ -1397,10 +1399,8 @@ TEST(RdmCardsPage, ResetsAndClearPresetSendAtOnceByMouse) {
 
 TEST(RdmCardsPage, CompositeCardsLookFinished) {
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     RdmCardDevice device{kUid, kMac, {}, true, link};
     QObject owner;
@@ -1426,8 +1426,7 @@ TEST(RdmCardsPage, CompositeCardsLookFinished) {
     ASSERT_TRUE(network);
     network->toggleOpen(0);
     network->edit(0);
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     kltest::waitFor([&] { return kltest::findItem(view.page, "interfaceForm") != nullptr; }, 2000);
     kltest::grabPage(view.window, "rdm_cards_composite.png");
@@ -1438,10 +1437,8 @@ TEST(RdmCardsPage, CompositeCardsLookFinished) {
 // SUBMIT sends at once, with no dialog in between.
 TEST(RdmCardsPage, TheInterfaceFormIsTappedThroughWithoutAQuestion) {
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     RdmCardDevice device{kUid, kMac, {}, false, link};
     QObject owner;
@@ -1454,8 +1451,7 @@ TEST(RdmCardsPage, TheInterfaceFormIsTappedThroughWithoutAQuestion) {
     ASSERT_EQ(cards.size(), 1u);
     auto* network = qobject_cast<RdmNetworkInterfaceCardState*>(cards[0].state);
     ASSERT_TRUE(network);
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     KLDialogHost::install(&view.window, &view.engine);
     auto* host = KLDialogHost::forContext(view.window.contentItem());
@@ -1504,10 +1500,8 @@ TEST(RdmCardsPage, TheInterfaceFormIsTappedThroughWithoutAQuestion) {
 TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
     ScopedVirtualClock vc;
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     RdmCardDevice device{kUid, kMac, {}, false, link};
     QObject owner;
@@ -1528,8 +1522,7 @@ TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
          answered(word, bytes({0, 42})), sensor},
         &owner);
     ASSERT_EQ(cards.size(), 7u);
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     kltest::waitFor([&] { return kltest::findItem(view.page, "rdmManufacturerCard") != nullptr; },
                     2000);
@@ -1538,10 +1531,8 @@ TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
 
 TEST(RdmCardsPage, ReportCardsLookFinished) {
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     link->getData = [](int pid, const QByteArray&) {
         if (pid == rdm_pid::STATUS_MESSAGES) return bytes({0, 0, 3, 0, 0x1A, 0, 7, 0, 8});
@@ -1567,8 +1558,7 @@ TEST(RdmCardsPage, ReportCardsLookFinished) {
     qobject_cast<RdmStatusMessagesCardState*>(cards[0].state)->selectTab(3);
     qobject_cast<RdmSlotInfoCardState*>(cards[1].state)->toggle(2);
     settle();
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     kltest::waitFor([&] { return kltest::findItem(view.page, "rdmSlotInfoCard") != nullptr; },
                     2000);
@@ -1588,10 +1578,8 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& ctx, const QStrin
 // against its state without a warning; nothing reaches the node link.
 TEST(RdmCardsPage, EveryFamilyLoadsFromTheTestResponder) {
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     RdmCardDevice device{kUid, kMac, {}, true, link};
     std::vector<RdmPidPtr> objects;
@@ -1619,8 +1607,7 @@ TEST(RdmCardsPage, EveryFamilyLoadsFromTheTestResponder) {
     gQmlWarnings = &warnings;
     gPreviousHandler = qInstallMessageHandler(collectWarnings);
     {
-        kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                              {{"cards", rdmCardModel(cards)}});
+        kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
         ASSERT_TRUE(view.page);
         settle();
         kltest::grabPage(view.window, "rdm_cards_all.png");
@@ -1664,10 +1651,8 @@ QQuickItem* openedSheet(kltest::PageView& view, VirtualClock& vc, const char* na
 TEST(RdmCardsPage, ClockCardPicksADateWithTheMouseAndSendsIt) {
     ScopedVirtualClock vc;
     QTemporaryDir dir;
-    QFile f(dir.filePath("RdmCardsPage.qml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kPageQml);
-    f.close();
+    const QString pageUrl = cardsPage(dir);
+    ASSERT_FALSE(pageUrl.isEmpty());
     auto link = std::make_shared<ScriptedLink>();
     RdmCardDevice device{kUid, kMac, {}, false, link};
     QObject owner;
@@ -1678,8 +1663,7 @@ TEST(RdmCardsPage, ClockCardPicksADateWithTheMouseAndSendsIt) {
     ASSERT_EQ(cards.size(), 1u);
     auto* rtc = qobject_cast<RdmRealTimeClockCardState*>(cards[0].state);
     ASSERT_TRUE(rtc);
-    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
-                          {{"cards", rdmCardModel(cards)}});
+    kltest::PageView view(pageUrl, {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     KLDialogHost::install(&view.window, &view.engine);
     QQuickItem* card = nullptr;
