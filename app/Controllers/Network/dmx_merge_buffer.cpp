@@ -213,7 +213,7 @@ std::int16_t DmxMergeBuffer::heldWord(int value, Own own) {
                                                                    : 0));
 }
 
-bool DmxMergeBuffer::holdSlots(int u, const std::vector<std::pair<int, std::int16_t>>& words) {
+bool DmxMergeBuffer::holdSlots(int u, const DmxHeldSlots& words) {
     if (words.empty()) return false;
     if (!_holdReported) {
         _holdReported = true;
@@ -250,7 +250,7 @@ bool DmxMergeBuffer::holdWrites(int u, int from, const int* values, const Own* o
     const Universe* uni = findUniverse(u);
     const Slots* layer = uni ? uni->layers[kTimeline].get() : nullptr;
     const auto columns = heldColumns(u, _batchDue);
-    std::vector<std::pair<int, std::int16_t>> words;
+    DmxHeldSlots words;
     for (int i = 0; i < count; ++i) {
         const int slot = from + i;
         int base = -1;
@@ -260,7 +260,48 @@ bool DmxMergeBuffer::holdWrites(int u, int from, const int* values, const Own* o
         if (owns[i] == Own::keep && values[i] == base) continue;
         words.emplace_back(slot, heldWord(values[i], owns[i]));
     }
-    return holdSlots(u, words);
+    if (!holdSlots(u, words)) return false;
+    if (auto* f = follower()) f->followHeldSlots(u, words);
+    return true;
+}
+
+void DmxMergeBuffer::holdTimelineSlots(int u, const DmxHeldSlots& words) {
+    if (_batchDue) holdSlots(u, words);
+}
+
+void DmxMergeBuffer::writeTimelineSlots(int u, const std::vector<DmxSlotWrite>& writes) {
+    std::vector<std::uint8_t> records;
+    records.reserve(writes.size() * 4);
+    for (const auto& w : writes)
+        records.insert(records.end(),
+                       {std::uint8_t(w.slot >> 8), std::uint8_t(w.slot), w.value, w.own});
+    writeTimelineSlots(u, records.data(), int(writes.size()));
+}
+
+void DmxMergeBuffer::writeTimelineSlots(int u, const std::uint8_t* records, int count) {
+    if (count <= 0) return;
+    DmxWriteBatch batch(*this);
+    auto& uni = universe(u);
+    const auto* end = records + std::ptrdiff_t(count) * 4;
+    if (_held.empty() && mode == DmxMergeMode::htp) {
+        // A show's frame, as it comes most of the time: its values, merged.
+        auto& layer = ensureSourceLayer(DmxSource::timeline, uni);
+        for (const auto* w = records; w < end; w += 4) {
+            const int slot = (w[0] << 8) | w[1];
+            if (slot >= kSlots || layer[std::size_t(slot)] == w[2]) continue;
+            layer[std::size_t(slot)] = w[2];
+            forwardIfChanged(uni, slot, computeMerged(uni, slot));
+        }
+        return;
+    }
+    const Columns held = _held.empty() ? Columns{} : heldColumns(u);
+    _heldDropped = false;
+    for (const auto* w = records; w < end; w += 4) {
+        const int slot = (w[0] << 8) | w[1];
+        if (slot < kSlots && w[3] <= 2)
+            writeNow(uni, DmxSource::timeline, slot, w[2], static_cast<Own>(w[3]), &held);
+    }
+    if (_heldDropped) pruneHeld();
 }
 
 void DmxMergeBuffer::apply(const Held& h) {
@@ -371,25 +412,34 @@ bool DmxMergeBuffer::writeNow(Universe& uni, DmxSource s, int slot, int value, O
             changed = true;
         }
     }
-    forwardIfChanged(uni, slot, computeMerged(uni, slot));
+    // A slot whose layer and owner stand as they stood merges as it merged.
+    if (changed || !uni.merged) forwardIfChanged(uni, slot, computeMerged(uni, slot));
     return changed;
 }
 
 bool DmxMergeBuffer::writeRun(DmxSource source, int u, int from, const int* values, const Own* owns,
                               int count) {
-    if (_batchDue && source == DmxSource::timeline) return holdWrites(u, from, values, owns, count);
+    const bool timeline = source == DmxSource::timeline;
+    if (_batchDue && timeline) return holdWrites(u, from, values, owns, count);
     auto& uni = universe(u);
-    const Columns held =
-        source == DmxSource::timeline && !_held.empty() ? heldColumns(u) : Columns{};
+    const Columns held = timeline && !_held.empty() ? heldColumns(u) : Columns{};
     _heldDropped = false;
     bool changed = false;
+    std::vector<DmxSlotWrite> told; // the timeline's channels that changed, for the follower
     for (int i = 0; i < count; ++i)
-        changed = writeNow(uni, source, from + i, values[i], owns[i], &held) || changed;
+        if (writeNow(uni, source, from + i, values[i], owns[i], &held)) {
+            changed = true;
+            if (timeline)
+                told.push_back({from + i, static_cast<std::uint8_t>(values[i]),
+                                static_cast<std::uint8_t>(owns[i])});
+        }
     if (_heldDropped) pruneHeld();
     if (changed && source == DmxSource::manual)
         if (auto it = _local.find(u); it != _local.end())
             std::fill(it->second.begin() + from, it->second.begin() + from + count,
                       std::int16_t(-1));
+    if (!told.empty())
+        if (auto* f = follower()) f->followTimelineSlots(u, told);
     return changed;
 }
 
@@ -402,7 +452,7 @@ void DmxMergeBuffer::setValue(DmxSource source, int u, int channel, int value) {
     }
     value = clampValue(value);
     const Own own = Own::take;
-    if (writeRun(source, u, channel - 1, &value, &own, 1))
+    if (writeRun(source, u, channel - 1, &value, &own, 1) && source != DmxSource::timeline)
         if (auto* f = follower()) f->followSetValue(source, u, channel, value);
 }
 
@@ -457,7 +507,7 @@ void DmxMergeBuffer::setValues(DmxSource source, int u, const std::vector<int>& 
     for (int& v : cut)
         v = clampValue(v);
     const std::vector<Own> owns(std::size_t(n), Own::take);
-    if (writeRun(source, u, 0, cut.data(), owns.data(), n))
+    if (writeRun(source, u, 0, cut.data(), owns.data(), n) && source != DmxSource::timeline)
         if (auto* f = follower()) f->followSetRange(source, u, 1, cut);
 }
 
@@ -482,7 +532,8 @@ void DmxMergeBuffer::setRange(DmxSource source, int u, int firstChannel,
     for (int c = from; c <= to; ++c)
         cut[std::size_t(c - from)] = clampValue(values[std::size_t(c - firstChannel)]);
     const std::vector<Own> owns(cut.size(), Own::take);
-    if (writeRun(source, u, from - 1, cut.data(), owns.data(), int(cut.size())))
+    if (writeRun(source, u, from - 1, cut.data(), owns.data(), int(cut.size())) &&
+        source != DmxSource::timeline)
         if (auto* f = follower()) f->followSetRange(source, u, from, cut);
 }
 
@@ -509,8 +560,7 @@ void DmxMergeBuffer::setFrameSource(int u, const QByteArray& frame,
     }
     // The layer rule holds for a frame written now even when it changes nothing.
     if (!_batchDue) ensureSourceLayer(DmxSource::timeline, universe(u));
-    if (writeRun(DmxSource::timeline, u, 0, values.data(), owns.data(), kSlots))
-        if (auto* f = follower()) f->followSetFrame(u, frame, ltpMask);
+    writeRun(DmxSource::timeline, u, 0, values.data(), owns.data(), kSlots);
 }
 
 void DmxMergeBuffer::releaseSource(DmxSource s) {

@@ -81,11 +81,24 @@ struct DmxMergeBufferState {
     std::vector<DmxHeldWrite> held;                                      // in time order
 };
 
-// The calls that changed a buffer, in the order made, for a buffer that follows it (the
-// network worker's): made on the follower's buffer they change it alike. A range's values
-// come cut to channels 1..512 and clamped to 0..255. They are told inside the sink's batches
-// (the application's sink is its follower too), so a batch of writes reaches the follower as
-// one change as well.
+// One slot of the timeline layer as a follower is told it: written now, with what it does to
+// the channel's LTP owner (0 nothing, 1 takes it, 2 gives it up), or held for later as a held
+// write's slot (see DmxHeldWrite).
+struct DmxSlotWrite {
+    int slot = 0; // 0..511
+    std::uint8_t value = 0;
+    std::uint8_t own = 0;
+    bool operator==(const DmxSlotWrite&) const = default;
+};
+using DmxHeldSlots = std::vector<std::pair<int, std::int16_t>>; // slot, held word
+
+// What changed a buffer, in the order made, for a buffer that follows it (the network
+// worker's): made on the follower's buffer it changes it alike. The writes of the timeline
+// layer come slot by slot, only those that changed something (a show's frame changes a few of
+// its 512 channels), held for later or written now; the other layers' as the calls were made,
+// a range's values cut to channels 1..512 and clamped to 0..255. It is told inside the sink's
+// batches (the application's sink is its follower too), so a batch of writes reaches the
+// follower as one change as well.
 class DmxFollower {
 public:
     virtual ~DmxFollower() = default;
@@ -93,8 +106,8 @@ public:
     virtual void followSetValue(DmxSource source, int universe, int channel, int value) = 0;
     virtual void followSetRange(DmxSource source, int universe, int firstChannel,
                                 const std::vector<int>& values) = 0;
-    virtual void followSetFrame(int universe, const QByteArray& frame,
-                                const std::optional<QByteArray>& ltpMask) = 0;
+    virtual void followTimelineSlots(int universe, const std::vector<DmxSlotWrite>& list) = 0;
+    virtual void followHeldSlots(int universe, const DmxHeldSlots& list) = 0;
     virtual void followRelease(DmxSource source) = 0;
     virtual void followExclusive(std::optional<DmxSource> source) = 0;
     virtual void followBlackout(int universe) = 0;
@@ -180,6 +193,13 @@ public:
     // The value held last for a channel (1..512) of the timeline layer, or none.
     std::optional<int> heldValue(int universe, int channel) const;
 
+    // A follower's writes of the timeline layer (see DmxFollower): slots written now, and
+    // slots held for the batch's time (inside a batch after holdUntil).
+    void writeTimelineSlots(int universe, const std::vector<DmxSlotWrite>& list);
+    // The same from `count` records of four bytes: slot (big-endian, 2), value, owner.
+    void writeTimelineSlots(int universe, const std::uint8_t* records, int count);
+    void holdTimelineSlots(int universe, const DmxHeldSlots& list);
+
     // The merged value of one channel (1..512) were `source` to write `value` there now.
     int mergedIfWritten(DmxSource source, int universe, int channel, int value) const;
 
@@ -235,7 +255,7 @@ private:
     // later, in `held`). The slot is merged and forwarded.
     bool writeNow(Universe& uni, DmxSource s, int slot, int value, Own own, const Columns* held);
     bool holdWrites(int universe, int from, const int* values, const Own* owns, int count);
-    bool holdSlots(int universe, const std::vector<std::pair<int, std::int16_t>>& words);
+    bool holdSlots(int universe, const DmxHeldSlots& words);
     static std::int16_t heldWord(int value, Own own);
     std::array<std::int16_t, kSlots>& heldSlots(Held& h, int universe);
     // The batch's held write for its time, made at its first slot.

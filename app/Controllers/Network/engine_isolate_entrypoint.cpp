@@ -467,10 +467,11 @@ void IsolateEngine::onMergeCalls(const EngineMessage& m) {
     if (!EngineMergeCalls::play(m, *_merge, &restored)) return;
     for (int u : restored)
         sendWhole(u);
-    // Made too late to wait (the UI thread was held longer than the lead): it goes now.
+    // A frame made too late to wait (the UI thread was held longer than the lead) goes now;
+    // a write without its flush goes with the flush timer's next tick, as it would have.
     const Monotonic now = _clock->monotonic();
-    if (const auto next = _merge->nextDue(); next && *next <= now && _running)
-        if (_merge->promote(now)) tick();
+    if (const auto next = _merge->nextDue(true); next && *next <= now && _running)
+        if (_merge->promote(now, true)) tick();
 }
 
 // [18, source, universe, channel 1..512, value, flush]

@@ -177,7 +177,7 @@ enum class Call : std::uint8_t {
     mode = 1,
     setValue = 2,
     setRange = 3,
-    setFrame = 4,
+    timelineNow = 4,
     release = 5,
     exclusive = 6,
     blackout = 7,
@@ -187,6 +187,7 @@ enum class Call : std::uint8_t {
     flush = 11,
     restore = 12,
     holdEnd = 13,
+    timelineHeld = 14,
 };
 constexpr int kSlots = DmxMergeBuffer::kSlots;
 constexpr std::uint8_t kNone = 0xFF;
@@ -264,21 +265,34 @@ bool oneCall(CallReader& r, DmxMergeBuffer* buffer, std::vector<int>* restored) 
         if (buffer) buffer->setRange(*s, u, first, std::vector<int>(values, values + n));
         return true;
     }
-    case Call::setFrame: {
+    case Call::timelineNow: {
+        // Four bytes a channel: slot (2), value, owner.
         const int u = int(r.i32()), n = r.u16();
-        const auto* frame = r.bytes(n);
-        const int masked = r.u8();
-        if (!frame || masked > 1) return false;
-        std::optional<QByteArray> mask;
-        if (masked) {
-            const int m = r.u16();
-            const auto* bytes = r.bytes(m);
-            if (!bytes) return false;
-            mask = QByteArray(reinterpret_cast<const char*>(bytes), m);
+        const auto* bytes = r.bytes(std::ptrdiff_t(n) * 4);
+        if (!bytes) return false;
+        for (const auto* w = bytes; w < bytes + std::ptrdiff_t(n) * 4; w += 4)
+            if (((w[0] << 8) | w[1]) >= kSlots || w[3] > 2) return false;
+        if (buffer) buffer->writeTimelineSlots(u, bytes, n);
+        return true;
+    }
+    case Call::timelineHeld: {
+        // Four bytes a channel: slot (2), held word (2).
+        const int u = int(r.i32()), n = r.u16();
+        const auto* bytes = r.bytes(std::ptrdiff_t(n) * 4);
+        if (!bytes) return false;
+        for (const auto* w = bytes; w < bytes + std::ptrdiff_t(n) * 4; w += 4)
+            if (((w[0] << 8) | w[1]) >= kSlots ||
+                (((w[2] << 8) | w[3]) & ~(0xFF | DmxHeldWrite::kTakes | DmxHeldWrite::kGivesUp)) !=
+                    0)
+                return false;
+        if (buffer) {
+            DmxHeldSlots list(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i, bytes += 4)
+                list[std::size_t(i)] = {(bytes[0] << 8) | bytes[1],
+                                        std::int16_t((bytes[2] << 8) | bytes[3])};
+            buffer->holdTimelineSlots(u, list);
         }
-        if (buffer && r.ok())
-            buffer->setFrameSource(u, QByteArray(reinterpret_cast<const char*>(frame), n), mask);
-        return r.ok();
+        return true;
     }
     case Call::release: {
         const auto s = sourceOf(r.u8());
@@ -393,23 +407,31 @@ bool oneCall(CallReader& r, DmxMergeBuffer* buffer, std::vector<int>* restored) 
 
 } // namespace
 
+std::uint8_t* EngineMergeWriter::room(qsizetype n) {
+    if (_used + n > _bytes.size())
+        _bytes.resize(std::max({_used + n, 2 * _bytes.size(), qsizetype(256)}));
+    auto* at = reinterpret_cast<std::uint8_t*>(_bytes.data()) + _used;
+    _used += n;
+    return at;
+}
 void EngineMergeWriter::put16(int v) {
-    put(std::uint8_t(v >> 8));
-    put(std::uint8_t(v));
+    auto* p = room(2);
+    p[0] = std::uint8_t(v >> 8);
+    p[1] = std::uint8_t(v);
 }
 void EngineMergeWriter::put32(std::int64_t v) {
     const auto u = std::uint32_t(v);
-    put(std::uint8_t(u >> 24));
-    put(std::uint8_t(u >> 16));
-    put(std::uint8_t(u >> 8));
-    put(std::uint8_t(u));
+    auto* p = room(4);
+    p[0] = std::uint8_t(u >> 24);
+    p[1] = std::uint8_t(u >> 16);
+    p[2] = std::uint8_t(u >> 8);
+    p[3] = std::uint8_t(u);
 }
 void EngineMergeWriter::put64(std::int64_t v) {
     put32(std::int64_t(std::uint64_t(v) >> 32));
     put32(v);
 }
 void EngineMergeWriter::begin(std::uint8_t code) {
-    if (_calls == 0) _bytes.reserve(64);
     ++_calls;
     put(code);
 }
@@ -433,21 +455,40 @@ void EngineMergeWriter::followSetRange(DmxSource source, int u, int first,
     put32(u);
     put16(first);
     put16(int(values.size()));
+    auto* p = room(qsizetype(values.size()));
     for (int v : values)
-        put(std::uint8_t(v));
+        *p++ = std::uint8_t(v);
 }
-void EngineMergeWriter::followSetFrame(int u, const QByteArray& frame,
-                                       const std::optional<QByteArray>& mask) {
-    begin(std::uint8_t(Call::setFrame));
+// A show's frame is these two, universe after universe: written in place, in one piece each.
+void EngineMergeWriter::followTimelineSlots(int u, const std::vector<DmxSlotWrite>& list) {
+    ++_calls;
+    const auto n = qsizetype(list.size());
+    auto* p = room(7 + n * 4);
+    const auto number = std::uint32_t(u);
+    *p++ = std::uint8_t(Call::timelineNow);
+    *p++ = std::uint8_t(number >> 24);
+    *p++ = std::uint8_t(number >> 16);
+    *p++ = std::uint8_t(number >> 8);
+    *p++ = std::uint8_t(number);
+    *p++ = std::uint8_t(n >> 8);
+    *p++ = std::uint8_t(n);
+    for (const auto& w : list) {
+        *p++ = std::uint8_t(w.slot >> 8);
+        *p++ = std::uint8_t(w.slot);
+        *p++ = w.value;
+        *p++ = w.own;
+    }
+}
+void EngineMergeWriter::followHeldSlots(int u, const DmxHeldSlots& list) {
+    begin(std::uint8_t(Call::timelineHeld));
     put32(u);
-    const auto n = std::min<qsizetype>(frame.size(), kSlots);
-    put16(int(n));
-    _bytes.append(frame.constData(), n);
-    put(mask ? 1 : 0);
-    if (mask) {
-        const auto m = std::min<qsizetype>(mask->size(), kSlots);
-        put16(int(m));
-        _bytes.append(mask->constData(), m);
+    put16(int(list.size()));
+    auto* p = room(qsizetype(list.size()) * 4);
+    for (const auto& [slot, word] : list) {
+        *p++ = std::uint8_t(slot >> 8);
+        *p++ = std::uint8_t(slot);
+        *p++ = std::uint8_t(word >> 8);
+        *p++ = std::uint8_t(word);
     }
 }
 void EngineMergeWriter::followRelease(DmxSource source) {
@@ -490,7 +531,7 @@ void EngineMergeWriter::followRestore(const DmxMergeBufferState& state) {
     for (const auto& l : state.layers) {
         put(std::uint8_t(l.source));
         put32(l.universe);
-        _bytes.append(reinterpret_cast<const char*>(l.values.data()), kSlots);
+        std::memcpy(room(kSlots), l.values.data(), kSlots);
     }
     put32(std::int64_t(state.owners.size()));
     for (const auto& [u, owners] : state.owners) {
@@ -515,7 +556,8 @@ void EngineMergeWriter::followRestore(const DmxMergeBufferState& state) {
 std::optional<EngineMergeWriter::Lone> EngineMergeWriter::lone() const {
     if (!_lone) return std::nullopt;
     if (_calls == 1) return _lone;
-    if (_calls == 2 && _flushes == 1 && _bytes.endsWith(char(Call::flush))) {
+    if (_calls == 2 && _flushes == 1 && _used > 0 &&
+        std::uint8_t(_bytes[_used - 1]) == std::uint8_t(Call::flush)) {
         Lone l = *_lone;
         l.flush = true;
         return l;
@@ -527,9 +569,11 @@ EngineMessage EngineMergeWriter::take() {
     EngineMessage m;
     m.reserve(2);
     m.emplaceBack(static_cast<int>(EngineCommand::mergeCalls));
+    _bytes.resize(_used);
     m.emplaceBack(QMetaType::fromType<QByteArray>());
     static_cast<QByteArray*>(m.back().data())->swap(_bytes);
     _bytes = QByteArray();
+    _used = 0;
     _calls = _flushes = 0;
     _lone.reset();
     return m;

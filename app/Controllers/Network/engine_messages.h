@@ -261,7 +261,8 @@ private:
 //   1 mode           mode (0 HTP, 1 LTP)
 //   2 set value      source, universe (4), channel (2, 1..512), value
 //   3 set range      source, universe (4), first channel (2), count (2), values (count bytes)
-//   4 set frame      universe (4), length (2), bytes, mask flag (0, 1), [length (2), mask]
+//   4 timeline now   universe (4), count (2), each slot's slot (2, 0..511), value and owner
+//                    (0 nothing, 1 takes it, 2 gives it up)
 //   5 release        source
 //   6 exclusive      source, or 255 for none
 //   7 blackout       universe (4)
@@ -275,6 +276,7 @@ private:
 //                    each held write's due (8), tag (4), flush (0, 1), universe count (4) and
 //                    each universe (4) with 512 slots (2 each, 0xFFFF: none)
 //  13 hold end       what follows is written now (the batch that asked for hold until ended)
+//  14 timeline held  universe (4), count (2), each slot's slot (2, 0..511) and held word (2)
 // A source is 0..4; a range stays inside 1..512.
 class EngineMergeWriter : public DmxFollower {
 public:
@@ -282,8 +284,8 @@ public:
     void followSetValue(DmxSource source, int universe, int channel, int value) override;
     void followSetRange(DmxSource source, int universe, int firstChannel,
                         const std::vector<int>& values) override;
-    void followSetFrame(int universe, const QByteArray& frame,
-                        const std::optional<QByteArray>& ltpMask) override;
+    void followTimelineSlots(int universe, const std::vector<DmxSlotWrite>& list) override;
+    void followHeldSlots(int universe, const DmxHeldSlots& list) override;
     void followRelease(DmxSource source) override;
     void followExclusive(std::optional<DmxSource> source) override;
     void followBlackout(int universe) override;
@@ -309,13 +311,17 @@ public:
     EngineMessage take();
 
 private:
-    void put(std::uint8_t b) { _bytes.append(char(b)); }
+    // Room for n more bytes, where they go. The array is sized ahead: take() cuts it to what
+    // was written.
+    std::uint8_t* room(qsizetype n);
+    void put(std::uint8_t b) { *room(1) = b; }
     void put16(int v);
     void put32(std::int64_t v);
     void put64(std::int64_t v);
     void begin(std::uint8_t code);
 
     QByteArray _bytes;
+    qsizetype _used = 0;
     int _calls = 0;
     int _flushes = 0;
     std::optional<Lone> _lone; // the first call, when it is a channel's write

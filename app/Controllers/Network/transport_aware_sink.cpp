@@ -98,9 +98,12 @@ void TransportAwareSink::followSetRange(DmxSource source, int u, int first,
     _calls.followSetRange(source, u, first, values);
     called();
 }
-void TransportAwareSink::followSetFrame(int u, const QByteArray& frame,
-                                        const std::optional<QByteArray>& mask) {
-    _calls.followSetFrame(u, frame, mask);
+void TransportAwareSink::followTimelineSlots(int u, const std::vector<DmxSlotWrite>& list) {
+    _calls.followTimelineSlots(u, list);
+    called();
+}
+void TransportAwareSink::followHeldSlots(int u, const DmxHeldSlots& list) {
+    _calls.followHeldSlots(u, list);
     called();
 }
 void TransportAwareSink::followRelease(DmxSource source) {

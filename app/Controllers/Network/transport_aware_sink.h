@@ -41,8 +41,8 @@ public:
     void followSetValue(DmxSource source, int universe, int channel, int value) override;
     void followSetRange(DmxSource source, int universe, int firstChannel,
                         const std::vector<int>& values) override;
-    void followSetFrame(int universe, const QByteArray& frame,
-                        const std::optional<QByteArray>& ltpMask) override;
+    void followTimelineSlots(int universe, const std::vector<DmxSlotWrite>& list) override;
+    void followHeldSlots(int universe, const DmxHeldSlots& list) override;
     void followRelease(DmxSource source) override;
     void followExclusive(std::optional<DmxSource> source) override;
     void followBlackout(int universe) override;

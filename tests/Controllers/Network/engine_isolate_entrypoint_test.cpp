@@ -31,6 +31,22 @@ EngineStartParams loopbackParams(int ticks = 40) {
     return p;
 }
 
+// A merge buffer as the UI thread keeps it, whose follower's calls a test hands the worker.
+struct UiSide {
+    struct Quiet final : DmxSink {
+        void setValue(int, int, int) override {}
+        void flush() override {}
+        void blackout(int) override {}
+        void blackoutAll() override {}
+    } sink;
+    DmxMergeBuffer buffer{sink};
+    EngineMergeWriter calls;
+    explicit UiSide(VirtualClock& clock) {
+        buffer.setFollower(&calls);
+        buffer.now = [&clock] { return clock.monotonic(); };
+    }
+};
+
 // The worker driven directly on the test thread, on virtual time.
 class WorkerTest : public ::testing::Test {
 protected:
@@ -1062,23 +1078,30 @@ TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeMergedWithTheLayersAsTheyStandT
     ASSERT_TRUE(a.bound);
     start(0);
     route({{3, "AA", 0, "127.0.0.2"}, {4, "AA", 0, "127.0.0.2"}});
-    const auto calls = [&](const std::function<void(EngineMergeWriter&)>& write) {
-        EngineMergeWriter w;
-        write(w);
-        engine->handle(w.take());
+    // The UI side's merge buffer, whose follower's calls the worker takes.
+    UiSide ui(*vc);
+    const auto send = [&] {
+        if (!ui.calls.empty()) engine->handle(ui.calls.take());
     };
     const auto frame = [&](int u, std::vector<int> values, Micros in, int tag = 1) {
         QByteArray f(512, '\0');
         for (std::size_t i = 0; i < values.size(); ++i)
             f[qsizetype(i)] = char(values[i]);
-        calls([&](EngineMergeWriter& w) {
-            w.followHoldUntil(vc->monotonic() + in, tag);
-            w.followSetFrame(u, f, std::nullopt);
-            w.followFlush();
-        });
+        {
+            DmxWriteBatch batch(ui.buffer);
+            ui.buffer.holdUntil(vc->monotonic() + in, tag);
+            ui.buffer.setFrameSource(u, f);
+            ui.buffer.flush();
+        }
+        send();
     };
     const auto fader = [&](int u, int ch, int v) {
-        engine->handle(EngineMessages::setLayerChannel(DmxSource::effects, u, ch, v, true));
+        {
+            DmxWriteBatch batch(ui.buffer);
+            ui.buffer.setValue(DmxSource::effects, u, ch, v);
+            ui.buffer.flush();
+        }
+        send();
     };
     const auto last = [&](int u) {
         for (auto it = a.received.rbegin(); it != a.received.rend(); ++it)
@@ -1115,11 +1138,13 @@ TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeMergedWithTheLayersAsTheyStandT
     // A write of the timeline layer now is the newer word on its channel; the value waiting
     // there, written again, still waits for its time.
     frame(4, {1, 2}, 20ms);
-    calls([&](EngineMergeWriter& w) {
-        w.followSetValue(DmxSource::timeline, 4, 1, 7);
-        w.followSetValue(DmxSource::timeline, 4, 2, 2);
-        w.followFlush();
-    });
+    {
+        DmxWriteBatch batch(ui.buffer);
+        ui.buffer.setValue(DmxSource::timeline, 4, 1, 7);
+        ui.buffer.setValue(DmxSource::timeline, 4, 2, 2);
+        ui.buffer.flush();
+    }
+    send();
     a.settle();
     EXPECT_EQ(kltest::slotOf(last(4), 1), 7);
     EXPECT_EQ(kltest::slotOf(last(4), 2), 0);
@@ -1132,10 +1157,9 @@ TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeMergedWithTheLayersAsTheyStandT
     frame(3, {12}, 10ms);
     frame(4, {5}, 10ms);
     frame(4, {0, 9}, 10ms, 2);
-    calls([&](EngineMergeWriter& w) {
-        w.followBlackout(3);
-        w.followCancel(2, vc->monotonic());
-    });
+    ui.buffer.blackout(3);
+    ui.buffer.cancelPending(2, vc->monotonic());
+    send();
     vc->advance(10ms);
     a.settle();
     EXPECT_EQ(kltest::slotOf(last(3), 1), 0);
@@ -1159,21 +1183,32 @@ TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeMergedWithTheLayersAsTheyStandT
 
 // Without its flush, a held write (a preview's fade step) goes with the first tick of the
 // flush timer due at or after its time: two steps made at once by a late UI thread, 25 ms
-// apart, each get a tick of their own.
+// apart, each get a tick of their own, and a step already due waits for its tick when other
+// writes come in meanwhile (the preview's other rows).
 TEST_F(WorkerTest, AHeldWriteWithoutItsFlushGoesWithTheFirstTickAtOrAfterItsTime) {
     FakeNode a("127.0.0.2");
     ASSERT_TRUE(a.bound);
     start(0);
     route({{3, "AA", 0, "127.0.0.2"}});
-    const auto step = [&](int v, Micros in) {
-        EngineMergeWriter w;
-        w.followHoldUntil(vc->monotonic() + in, 1);
-        w.followSetValue(DmxSource::timeline, 3, 1, v);
-        engine->handle(w.take());
+    UiSide ui(*vc);
+    const auto step = [&](int v, Micros in, int channel = 1) {
+        {
+            DmxWriteBatch batch(ui.buffer);
+            ui.buffer.holdUntil(vc->monotonic() + in, 1);
+            ui.buffer.setValue(DmxSource::timeline, 3, channel, v);
+        }
+        engine->handle(ui.calls.take());
     };
     step(1, 10ms);
     step(2, 35ms);
-    vc->advance(24ms);
+    vc->advance(15ms);
+    step(9, 100ms, 2); // another row's step: the first, due, still waits for the tick
+    {
+        DmxWriteBatch batch(ui.buffer);
+        ui.buffer.setValue(DmxSource::effects, 4, 1, 5);
+    }
+    engine->handle(ui.calls.take());
+    vc->advance(9ms);
     EXPECT_EQ(a.settle(), 0u);
     vc->advance(1ms);
     ASSERT_TRUE(a.waitFor(1));
@@ -1185,6 +1220,6 @@ TEST_F(WorkerTest, AHeldWriteWithoutItsFlushGoesWithTheFirstTickAtOrAfterItsTime
     vc->advance(25ms);
     ASSERT_TRUE(a.waitFor(3));
     EXPECT_EQ(kltest::slotOf(a.data(2), 1), 3);
-    EXPECT_EQ(engine->heldWrites(), 0u);
+    EXPECT_EQ(engine->heldWrites(), 1u); // the other row's, at 115 ms
     EXPECT_EQ(a.settle(), 3u);
 }
