@@ -103,7 +103,8 @@ EngineStartParams loopbackStart() {
 }
 
 // (1) The flush path: N universes change every tick, each routed to the receiver, written as
-// the application writes a frame (one batch message with its flush). Each iteration runs the
+// the application writes a frame (the merge buffer's calls of a show's frame, one message
+// with its flush, merged by the worker's own buffer). Each iteration runs the
 // plain loop for the same universes first; CPU time is the sending thread's.
 void BM_WorkerFlush(benchmark::State& state) {
     const int universes = static_cast<int>(state.range(0));
@@ -123,6 +124,7 @@ void BM_WorkerFlush(benchmark::State& state) {
     engine.handle(EngineMessages::updateRoutes(routes));
     klbench::PlainSender plain(universes, "127.0.0.2", kPort);
     int value = 0;
+    std::vector<DmxSlotWrite> changed{{0, 0, 0}}; // channel 1 of each universe
     long long plainSent = 0;
     double plainCpu = 0, plainWall = 0, oursCpu = 0, oursWall = 0;
     const auto before = engine.stats().succeeded;
@@ -136,13 +138,15 @@ void BM_WorkerFlush(benchmark::State& state) {
         state.ResumeTiming();
         c0 = klbench::threadCpuSeconds();
         w0 = klbench::wallSeconds();
-        EngineWriteBatchWriter frame; // as the merge buffer's sink writes a batch
-        frame.reserve(universes, universes);
-        for (int u = 0; u < universes; ++u) {
-            frame.beginUniverse(u);
-            frame.change(1, value);
-        }
-        engine.handle(frame.take(false, true));
+        // As the merge buffer's follower hands a show's frame over: the channels it changed,
+        // universe by universe, and the flush; the worker's own merge buffer writes the
+        // universes it sends.
+        EngineMergeWriter frame;
+        changed[0].value = std::uint8_t(value);
+        for (int u = 0; u < universes; ++u)
+            frame.followTimelineSlots(u, changed);
+        frame.followFlush();
+        engine.handle(frame.take());
         oursCpu += klbench::threadCpuSeconds() - c0;
         oursWall += klbench::wallSeconds() - w0;
     }

@@ -25,6 +25,7 @@
 #include "support/whole_app.h"
 #include "support/wire_rules.h"
 
+#include <QTest>
 #include <QThread>
 #include <gmock/gmock.h>
 #include <iostream>
@@ -122,6 +123,75 @@ protected:
                                           WriteSource::server));
         return show;
     }
+    // A show of one row on the rig's fixture: the scenes one after the other (each a JSON list
+    // of channel names and values), each `ms` long.
+    int scenesShow(const Rig& rig, const QString& name, const std::vector<QString>& scenes,
+                   int ms) {
+        auto& c = db();
+        const int show = int(await(c.showRepo->upsert(
+            ShowSnapshot{.name = name, .patchLocalId = rig.patchId}, WriteSource::server)));
+        const int row =
+            int(await(c.timelineRowRepo->upsert(TimelineRowSnapshot{.showLocalId = show,
+                                                                    .fixtureLocalId = rig.fixtureId,
+                                                                    .layoutIndex = 0,
+                                                                    .name = "Front"},
+                                                WriteSource::server)));
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            const QString scene = name + QString::number(i);
+            const int effect = int(await(c.effectRepo->upsert(
+                EffectSnapshot{
+                    .name = scene, .type = "sliders", .channelUpdates = scenes[i], .duration = ms},
+                WriteSource::server)));
+            await(c.timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = effect,
+                                                                    .timelineRowLocalId = row,
+                                                                    .name = scene,
+                                                                    .layoutIndex = int(i),
+                                                                    .duration = ms},
+                                              WriteSource::server));
+        }
+        return show;
+    }
+    // The scene's channel values as a JSON list for a fixture of Red, Green, Blue and White.
+    static QString rgbw(const Look& l) {
+        return QString(R"([{"channelName":"Red","value":%1},{"channelName":"Green","value":%2},)"
+                       R"({"channelName":"Blue","value":%3},{"channelName":"White","value":%4}])")
+            .arg(l[0])
+            .arg(l[1])
+            .arg(l[2])
+            .arg(l[3]);
+    }
+    // The level of a cue that drives every channel of the fixture at full when a frame is the
+    // merge of that cue with the scene (the higher of each channel): none when it is not; -1
+    // when the cue shows nowhere (it is under the scene on every channel).
+    static std::optional<int> cueOver(const WireFrame& f, const Look& scene) {
+        int cue = -1;
+        for (std::size_t c = 0; c < scene.size(); ++c) {
+            const int v = f.slot(int(c) + 1);
+            if (v == scene[c]) continue;
+            if (v < scene[c] || (cue >= 0 && v != cue)) return std::nullopt;
+            cue = v;
+        }
+        if (cue >= 0)
+            for (std::size_t c = 0; c < scene.size(); ++c)
+                if (f.slot(int(c) + 1) == scene[c] && scene[c] < cue) return std::nullopt;
+        return cue;
+    }
+    static std::string lookOf(const WireFrame& f, int width) {
+        std::string out;
+        for (int c = 1; c <= width; ++c)
+            out += (c > 1 ? "," : "") + std::to_string(f.slot(c));
+        return out;
+    }
+    // Waits for the last frame of `universe` to satisfy `ok`.
+    bool lastFrameIs(int universe, const std::function<bool(const WireFrame&)>& ok, int ms = 5000) {
+        return waitForFrames(
+            [&](const WireRecording& r) {
+                const auto u = onUniverse(r, universe);
+                return !u.empty() && ok(u.back());
+            },
+            ms);
+    }
+
     // A panel "Stage" on the rig's patch with one Fader cue "Wash" of the given effects on the
     // rig's fixture (a JSON list of channel names and values), first in the panel's order.
     int faderPanel(const Rig& rig, const QString& effects) {
@@ -624,6 +694,197 @@ TEST_F(WireJourney, AShowKeepsItsLooksWhileTheMenusSaveUploads500Edits) {
             foreign.push_back("frame " + std::to_string(i) + ": " + std::to_string(r[i].slot(1)));
     EXPECT_THAT(foreign, IsEmpty()) << "values no scene of the show holds";
     std::cout << "show during the save, universe 1: " << describe(frameGaps(r, kFlush)) << "\n";
+}
+
+// The show of the next two journeys: three snap scenes of 1.5 s on a fixture of four colours
+// (Red, Green, Blue, White), the scenes apart on every channel.
+const Look kSceneA{150, 100, 90, 30}, kSceneB{60, 200, 30, 120}, kSceneC{0, 50, 160, 255};
+const std::vector<Look> kScenes{kSceneA, kSceneB, kSceneC};
+constexpr int kSceneMs = 1500;
+
+// A panel's Fader cue on every colour of a fixture and a Show button for a show of three snap
+// scenes on the same fixture, looping, on virtual time; the cue raised with the mouse step by
+// step while the show plays, steps landing 35, 20 and 8 ms before the show's next scene (inside
+// the 40 ms in which that scene is made ahead), others far from it. Each step reaches the wire
+// at once as the merge of the cue with the scene on stage (the higher of each channel), never
+// with the next scene, on the channels it changed or on any other; each scene change then
+// brings the next scene merged with the cue as it stands.
+TEST_F(WireJourney, AFaderStepJustBeforeAShowsNextSceneMergesWithTheSceneOnStage) {
+    virtualTime = true;
+    ASSERT_TRUE(startApp()) << startError().toStdString();
+    const Rig rig = patchFixture(1, R"([{"name":"Red","channelNumber":1},)"
+                                    R"({"name":"Green","channelNumber":2},)"
+                                    R"({"name":"Blue","channelNumber":3},)"
+                                    R"({"name":"White","channelNumber":4}])");
+    auto& c = db();
+    const int show =
+        scenesShow(rig, "Scenes", {rgbw(kSceneA), rgbw(kSceneB), rgbw(kSceneC)}, kSceneMs);
+    const int panel = faderPanel(rig, R"([{"channelName":"red","value":255},)"
+                                      R"({"channelName":"green","value":255},)"
+                                      R"({"channelName":"blue","value":255},)"
+                                      R"({"channelName":"white","value":255}])");
+    await(c.queuePlaybackPanelItemRepo->upsert(
+        QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
+                                       .name = "Go",
+                                       .type = "Show",
+                                       .iconDataJson = R"({"loop":true,"play_mode":"loop"})",
+                                       .orderIndex = 1,
+                                       .showLocalId = show},
+        WriteSource::server));
+
+    app().navigator()->push("queue-playback-panel", Kelvora::pageUrl("queue-playback-panel"),
+                            RouteKind::slideLeft, QVariantMap{{"panelId", panel}});
+    QQuickItem* slider = waitForItem("cueSlider_Wash", 15000);
+    ASSERT_NE(slider, nullptr) << "no fader on the panel page";
+    QQuickItem* go = waitForItem("showPad_Go", 15000);
+    ASSERT_NE(go, nullptr) << "no show button on the panel page";
+    settleNavigation();
+    spin(500);
+
+    // From here the show's time is the test's: the show starts at t0, its scenes change at
+    // t0 + 1.5 s, 3 s and 4.5 s (the loop's next pass).
+    holdClock();
+    const Monotonic t0 = clock().monotonic();
+    click(go);
+    auto queue = container().read(queueShowPlayerProvider);
+    ASSERT_TRUE(waitFor([&] { return queue->state().status == QueuePlayerStatus::playing; }, 20000))
+        << "the show never started";
+    ASSERT_TRUE(lastFrameIs(1, [](const WireFrame& f) { return cueOver(f, kSceneA) == -1; }))
+        << "the show's first scene never reached the wire";
+
+    const double x = slider->width() / 2;
+    const double bottom = slider->height() - 2, top = 2;
+    const auto pointAt = [&](int level) {
+        return slider->mapToScene({x, bottom + (top - bottom) * level / 255.0}).toPoint();
+    };
+    QTest::mousePress(&window(), Qt::LeftButton, {}, pointAt(0));
+    QCoreApplication::processEvents();
+    const auto sceneAt = [&](Micros t) {
+        return kScenes[std::size_t((t.count() / 1000 / kSceneMs) % 3)];
+    };
+    struct Step {
+        int atMs; // after t0
+        int level;
+    };
+    const std::vector<Step> steps{
+        {1200, 40},  {1465, 55},  {1480, 70}, {1492, 85}, {1600, 100}, // around the first change
+        {2970, 115}, {2988, 130},                                      // the second
+        {4475, 145}, {4495, 160},                                      // the loop's next pass
+    };
+    std::vector<std::string> wrong;
+    int level = 0;
+    Micros at{0};
+    const auto advanceTo = [&](Micros to) {
+        // Through each scene change: it reaches the wire merged with the cue as it stands.
+        for (int b = kSceneMs; b <= 3 * kSceneMs; b += kSceneMs) {
+            const Micros change = Millis(b);
+            if (at >= change || to < change) continue;
+            advance(change + Millis(2) - at);
+            at = change + Millis(2);
+            const Look next = sceneAt(change);
+            if (!lastFrameIs(1, [&](const WireFrame& f) {
+                    const auto cue = cueOver(f, next);
+                    return cue && std::abs(std::max(*cue, 0) - level) <= 2;
+                }))
+                wrong.push_back("after the change at " + std::to_string(b) +
+                                " ms: " + lookOf(onUniverse(node().frames(), 1).back(), 4));
+        }
+        if (to > at) advance(to - at);
+        at = to;
+    };
+    for (const auto& step : steps) {
+        advanceTo(Millis(step.atMs));
+        ASSERT_EQ(clock().monotonic() - t0, Millis(step.atMs));
+        QTest::mouseMove(&window(), pointAt(step.level));
+        QCoreApplication::processEvents();
+        level = int(std::lround(slider->property("value").toDouble()));
+        ASSERT_GE(level, step.level - 15) << "the fader did not follow the mouse";
+        const Look onStage = sceneAt(Millis(step.atMs));
+        if (!lastFrameIs(1, [&](const WireFrame& f) {
+                const auto cue = cueOver(f, onStage);
+                return cue && std::abs(*cue - level) <= 2;
+            }))
+            wrong.push_back("the step at " + std::to_string(step.atMs) + " ms to " +
+                            std::to_string(level) + ": " +
+                            lookOf(onUniverse(node().frames(), 1).back(), 4));
+    }
+    advanceTo(Millis(4600));
+    QTest::mouseRelease(&window(), Qt::LeftButton, {}, pointAt(level));
+    QCoreApplication::processEvents();
+    spin(100);
+    const WireRecording r = onUniverse(node().frames(), 1);
+    queue->stop();
+
+    EXPECT_THAT(wrong, IsEmpty()) << "frames that were not the cue merged with the scene on stage";
+    // No frame of the run mixes two scenes: each is one scene merged with one level of the cue.
+    std::vector<std::string> torn;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (std::none_of(kScenes.begin(), kScenes.end(),
+                         [&](const Look& s) { return cueOver(r[i], s).has_value(); }))
+            torn.push_back("frame " + std::to_string(i) + ": " + lookOf(r[i], 4));
+    EXPECT_THAT(torn, IsEmpty());
+}
+
+// A show of three snap scenes played from the play-show page with the mouse, on virtual time,
+// paused 20 ms before its second scene (inside the 40 ms in which that scene is made ahead):
+// the rig keeps the first scene, the look of the position the page shows, and nothing made for
+// a later time leaves; resumed, the second scene comes when the rest of the first has played.
+TEST_F(WireJourney, APauseJustBeforeAShowsNextSceneKeepsTheSceneOnStage) {
+    virtualTime = true;
+    ASSERT_TRUE(startApp()) << startError().toStdString();
+    const Rig rig = patchFixture(1, R"([{"name":"Red","channelNumber":1},)"
+                                    R"({"name":"Green","channelNumber":2},)"
+                                    R"({"name":"Blue","channelNumber":3},)"
+                                    R"({"name":"White","channelNumber":4}])");
+    const int show =
+        scenesShow(rig, "Scenes", {rgbw(kSceneA), rgbw(kSceneB), rgbw(kSceneC)}, kSceneMs);
+    app().navigator()->push("play-show", Kelvora::pageUrl("play-show"), RouteKind::slideLeft,
+                            QVariantMap{{"show", QVariantMap{{"id", show}, {"name", "Scenes"}}}});
+    QQuickItem* play = waitForItem("playButton", 20000);
+    ASSERT_NE(play, nullptr) << "no play button on the play-show page";
+    QQuickItem* label = waitForItem("playLabel", 5000);
+    ASSERT_NE(label, nullptr);
+    settleNavigation();
+    spin(300);
+    const auto labelIs = [&](const char* text) {
+        return waitFor([&] { return label->property("text").toString() == QLatin1String(text); },
+                       10000);
+    };
+    ASSERT_TRUE(labelIs("Play"));
+
+    holdClock();
+    const Monotonic t0 = clock().monotonic();
+    click(play);
+    ASSERT_TRUE(labelIs("Pause")) << "the click did not start the show";
+    ASSERT_TRUE(lastFrameIs(1, [](const WireFrame& f) { return cueOver(f, kSceneA) == -1; }))
+        << "the show's first scene never reached the wire";
+
+    advance(Millis(kSceneMs - 20));
+    ASSERT_EQ(clock().monotonic() - t0, Millis(kSceneMs - 20));
+    click(play);
+    ASSERT_TRUE(labelIs("Resume")) << "the click did not pause the show";
+    const std::size_t paused = node().frames().size();
+    advance(Millis(1000), Millis(5));
+    spin(300); // long enough for anything sent meanwhile to have reached the node
+    const WireRecording all = onUniverse(node().frames(), 1);
+    std::vector<std::string> later;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].universe == 1 && cueOver(all[i], kSceneA) != -1)
+            later.push_back("frame " + std::to_string(i) + ": " + lookOf(all[i], 4));
+    EXPECT_THAT(later, IsEmpty()) << "frames other than the first scene, " << all.size() - paused
+                                  << " frames since the pause";
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(cueOver(all.back(), kSceneA), -1) << lookOf(all.back(), 4);
+
+    // Resumed, the 20 ms left of the first scene play before the second comes.
+    click(play);
+    ASSERT_TRUE(labelIs("Pause"));
+    advance(Millis(15));
+    spin(200);
+    EXPECT_EQ(cueOver(onUniverse(node().frames(), 1).back(), kSceneA), -1);
+    advance(Millis(10));
+    EXPECT_TRUE(lastFrameIs(1, [](const WireFrame& f) { return cueOver(f, kSceneB) == -1; }))
+        << "the second scene did not follow the rest of the first";
 }
 
 } // namespace

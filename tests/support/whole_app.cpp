@@ -5,6 +5,7 @@
 #include "Controllers/Helpers/platform_channels.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
+#include "Controllers/Network/engine_worker_thread.h"
 #include "Pages/Root/kelvora_app.h"
 #include "Providers/core/state_container.h"
 #include "Providers/network/artnet_engine_provider.h"
@@ -22,6 +23,7 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace kltest {
 
@@ -81,11 +83,17 @@ void WholeAppTest::SetUp() {
 }
 
 void WholeAppTest::TearDown() {
+    // The application's shutdown waits on its clock.
+    if (_clock && !_follower) followRealTime();
     if (_host) {
         if (_host->teardown) _host->teardown();
         kl::setPlatformMessenger(nullptr);
         _host.reset();
     }
+    _follower.reset();
+    if (_savedEngineConfig)
+        kl::artnetEngineProviderConfig() = *std::exchange(_savedEngineConfig, {});
+    _clock.reset();
     if (_node) _node->stop();
     _node.reset();
     if (_standIn) {
@@ -134,6 +142,16 @@ bool WholeAppTest::startApp() {
         return false;
     }
 
+    if (virtualTime) {
+        // The worker on the UI thread, on the application's clock.
+        _clock = std::make_unique<kl::ScopedVirtualClock>();
+        // The wall time is today's: the cloud's tokens are stamped with it.
+        (*_clock)->setNow(std::chrono::time_point_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::now()));
+        _savedEngineConfig = kl::artnetEngineProviderConfig();
+        kl::artnetEngineProviderConfig().spawner = kl::spawnEngineInline;
+        followRealTime();
+    }
     _host = std::make_unique<WholeAppHost>();
     kl::setPlatformMessenger(&_host->channels);
     bool signedIn = false;
@@ -196,6 +214,39 @@ bool WholeAppTest::startStandIn() {
 QString WholeAppTest::standInOutput() {
     if (_standIn) _standInOutput += QString::fromUtf8(_standIn->readAll());
     return _standInOutput;
+}
+
+void WholeAppTest::followRealTime() {
+    auto* timer = new QTimer;
+    _follower.reset(timer);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, [this, since] {
+        const auto elapsed = std::chrono::nanoseconds(since->nsecsElapsed());
+        since->restart();
+        (*_clock)->advance(std::chrono::duration_cast<std::chrono::microseconds>(elapsed));
+    });
+    timer->start();
+}
+
+kl::VirtualClock& WholeAppTest::clock() {
+    return **_clock;
+}
+
+void WholeAppTest::holdClock() {
+    _follower.reset();
+}
+
+void WholeAppTest::advance(std::chrono::microseconds by, std::chrono::microseconds step) {
+    while (by > std::chrono::microseconds(0)) {
+        const auto next = std::min(step, by);
+        (*_clock)->advance(next);
+        by -= next;
+        // The worker's datagrams are on their way to the node, and the node's replies back.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 kl::Kelvora& WholeAppTest::app() {

@@ -17,6 +17,21 @@
 // The engine binds the fixed Art-Net port, so a suite of these takes ctest's loopback lock and
 // runs in a network namespace of its own. The clock is the real one: the worker flushes on its
 // own thread, so journeys assert values and order, which cannot race, not timing. UI thread.
+//
+// On virtual time (virtualTime set before startApp()), the application's clock is the test's:
+// its timers, the show players' and the network worker's (which then runs on the UI thread)
+// wait for it. It follows real time while the application starts and while the test waits,
+// until the test takes it (holdClock()); from then on time moves only with advance(), so a
+// journey can put a step at an exact moment of a show.
+//
+//   virtualTime = true;
+//   ASSERT_TRUE(startApp());
+//   ...                                     // pages open, a show starts, as in real time
+//   holdClock();
+//   advance(1480ms);                        // 20 ms before the show's next scene
+
+#include "Controllers/Helpers/clock.h"
+#include "Providers/network/artnet_engine_provider.h"
 #include "support/local_cloud.h"
 #include "support/wire_node.h"
 
@@ -65,6 +80,15 @@ protected:
     // for the home page and for the engine's first poll to reach the node. False with
     // startError() otherwise.
     bool startApp();
+    // The application's clock on virtual time (see above); only with virtualTime.
+    bool virtualTime = false;
+    kl::VirtualClock& clock();
+    // Stops the virtual clock following real time: it moves only with advance() from here on.
+    void holdClock();
+    // Moves the held virtual clock on by `by` in steps of `step`, spinning events after each
+    // (the worker's datagrams go out and reach the node as they come due).
+    void advance(std::chrono::microseconds by,
+                 std::chrono::microseconds step = std::chrono::milliseconds(1));
     QString startError() const { return _error; }
 
     kl::Kelvora& app();
@@ -91,6 +115,7 @@ protected:
 
 private:
     bool startStandIn();
+    void followRealTime();
 
     QTemporaryDir _home;
     std::vector<std::pair<const char*, QByteArray>> _savedEnv;
@@ -99,6 +124,9 @@ private:
     QString _standInOutput;
     std::unique_ptr<WholeAppHost> _host;
     QString _uid, _error;
+    std::unique_ptr<kl::ScopedVirtualClock> _clock;
+    std::unique_ptr<QObject> _follower; // moves the virtual clock with real time
+    std::optional<kl::ArtnetEngineProviderConfig> _savedEngineConfig;
 };
 
 } // namespace kltest

@@ -309,8 +309,30 @@ void EngineIsolateController::writeBatch(const EngineWriteBatch& batch) {
     send(EngineMessages::writeBatch(batch));
 }
 void EngineIsolateController::writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst,
-                                         bool flush, std::optional<Monotonic> due) {
-    sendOrHandle(records.take(blackoutAllFirst, flush, due));
+                                         bool flush) {
+    sendOrHandle(records.take(blackoutAllFirst, flush));
+}
+void EngineIsolateController::mergeCalls(EngineMergeWriter& calls) {
+    if (_commandPort.isValid())
+        _commandPort.sendOrHandle(calls.take());
+    else
+        calls.take();
+}
+
+namespace {
+// fields: universe, channel, value, source | flush << 4
+EngineMessage layerChannelMessage(const PortCommand& c) {
+    return EngineMessages::setLayerChannel(static_cast<DmxSource>(c.fields[3] & 0xF), c.fields[0],
+                                           c.fields[1], c.fields[2], (c.fields[3] >> 4) != 0);
+}
+} // namespace
+
+void EngineIsolateController::setLayerChannel(DmxSource source, int u, int ch, int v, bool flush) {
+    if (_commandPort.isValid())
+        _commandPort.sendOrHandle(
+            PortCommand{static_cast<int>(EngineCommand::setLayerChannel),
+                        {u, ch, v, static_cast<int>(source) | (flush ? 0x10 : 0)}},
+            layerChannelMessage);
 }
 void EngineIsolateController::blackout(int u) {
     send(EngineMessages::blackout(u));

@@ -59,10 +59,13 @@ public:
     void setUniverse(int universe, const QByteArray& data);
     // Writes that belong together, in one message: they land in one flush.
     void writeBatch(const EngineWriteBatch& batch);
-    // The same from records written in place (the writer is empty after it); with a due time
-    // the worker holds them until then (see EngineWriteBatch).
-    void writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst, bool flush,
-                    std::optional<Monotonic> due = std::nullopt);
+    // The same from records written in place (the writer is empty after it).
+    void writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst, bool flush);
+    // The calls that changed the merge buffer, for the worker's buffer (the writer is empty
+    // after it); see EngineMergeCalls.
+    void mergeCalls(EngineMergeWriter& calls);
+    // One such call: a channel of one layer, with its flush or without (a fader's write).
+    void setLayerChannel(DmxSource source, int universe, int channel, int value, bool flush);
     void blackout(int universe);
     void blackoutAll();
     void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& address);

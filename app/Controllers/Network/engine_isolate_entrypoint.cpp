@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #if defined(Q_OS_UNIX)
@@ -90,6 +91,9 @@ QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence)
 IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), _post(std::move(post)), _clock(std::move(clock)) {
     if (!_clock) _clock = clockPtr();
+    _mergeOut = std::make_unique<MergeOut>(*this);
+    _merge = std::make_unique<DmxMergeBuffer>(*_mergeOut);
+    _merge->onHeldChanged = [this] { armHeld(); };
     _batchHooks.sent = [this](int count) { _succeeded += count; };
     _batchHooks.retry = [this](int universe) { markDirty(universe); };
     _batchHooks.failed = [this](int osErrno, const QString& text) {
@@ -259,6 +263,8 @@ const std::vector<IsolateEngine::CommandEntry>& IsolateEngine::commandTable() {
         {EngineCommand::setBroadcastFallback, &IsolateEngine::onSetBroadcastFallback},
         {EngineCommand::updateNodeRoutes, &IsolateEngine::onUpdateNodeRoutes},
         {EngineCommand::holdUniverse, &IsolateEngine::onHoldUniverse},
+        {EngineCommand::mergeCalls, &IsolateEngine::onMergeCalls},
+        {EngineCommand::setLayerChannel, &IsolateEngine::onSetLayerChannel},
     };
     return table;
 }
@@ -300,8 +306,7 @@ bool IsolateEngine::handleDirect(const EngineMessage& m) {
     }
     case EngineCommand::writeBatch: {
         const auto batch = EngineMessages::viewWriteBatch(m);
-        // A batch held until its time waits on the worker's own timer.
-        if (!batch || batch->blackoutAllFirst || batch->due) return false;
+        if (!batch || batch->blackoutAllFirst) return false;
         int records = 0;
         bool plain = true;
         batch->forEachUniverse(
@@ -330,6 +335,40 @@ bool IsolateEngine::handleDirect(const EngineMessage& m) {
         if (count > kDirectDatagrams || to.typeId() != QMetaType::QString) return false;
         handle(m);
         return true;
+    }
+    case EngineCommand::setLayerChannel: {
+        int src, ch, v;
+        if (!intField(m, 1, &src) || !intField(m, 2, &number) || !intField(m, 3, &ch) ||
+            !intField(m, 4, &v))
+            return false;
+        if (src < 0 || src >= kDmxSourceCount || ch < 1 || ch > kSlots ||
+            src == static_cast<int>(DmxSource::timeline))
+            return false;
+        flush = m.size() > 5 && m[5].typeId() == QMetaType::Bool && m[5].toBool();
+        const Universe* u = findUniverse(number);
+        const int current = u && u->hasBuffer() ? u->frame->data[std::size_t(ch - 1)] : 0;
+        changes = current != _merge->mergedIfWritten(static_cast<DmxSource>(src), number, ch, v);
+        break;
+    }
+    case EngineCommand::mergeCalls: {
+        // The calls of one universe's channels (a fixture's colour): the universe alone goes
+        // out, as a lone channel's does. Anything else waits for the worker.
+        if (m.size() < 2 || m[1].typeId() != QMetaType::QByteArray) return false;
+        const auto* calls = static_cast<const QByteArray*>(m[1].constData());
+        const auto each = [&](DmxSource source, int ch, int v) {
+            const Universe* u = findUniverse(number);
+            const int current = u && u->hasBuffer() ? u->frame->data[std::size_t(ch - 1)] : 0;
+            changes = changes || current != _merge->mergedIfWritten(source, number, ch, v);
+        };
+        // The universe is known once the first call is read; the values are weighed after.
+        std::vector<std::tuple<DmxSource, int, int>> written;
+        if (!EngineMergeCalls::oneUniverse(
+                *calls, &number, &flush,
+                [&](DmxSource s, int ch, int v) { written.emplace_back(s, ch, v); }))
+            return false;
+        for (const auto& [s, ch, v] : written)
+            each(s, ch, v);
+        break;
     }
     case EngineCommand::flush:
         if (_dirtyOrder.size() != 1) return false;
@@ -360,8 +399,27 @@ bool IsolateEngine::flushSendsAlone(int number, bool changes) const {
 // [1, universe, channel, value, flush] takes through handleDirect() and onSetChannel().
 bool IsolateEngine::handleDirect(const PortCommand& c) {
 #if defined(Q_OS_LINUX)
-    if (c.code != static_cast<int>(EngineCommand::setChannel)) return false;
     if (_ended || !_running || !_socket) return false;
+    if (c.code == static_cast<int>(EngineCommand::setLayerChannel)) {
+        const int number = c.fields[0], channel = c.fields[1], src = c.fields[3] & 0xF;
+        if (channel < 1 || channel > kSlots || src >= kDmxSourceCount) return false;
+        const int value = std::clamp(c.fields[2], 0, 255);
+        const bool flush = (c.fields[3] >> 4) != 0;
+        const auto source = static_cast<DmxSource>(src);
+        // The timeline layer's writes may change what the worker holds for later, whose timer
+        // is the worker's own.
+        if (source == DmxSource::timeline) return false;
+        if (flush) {
+            const Universe* u = findUniverse(number);
+            const int current = u && u->hasBuffer() ? u->frame->data[std::size_t(channel - 1)] : 0;
+            if (!flushSendsAlone(
+                    number, current != _merge->mergedIfWritten(source, number, channel, value)))
+                return false;
+        }
+        layerChannel(source, number, channel, value, flush);
+        return true;
+    }
+    if (c.code != static_cast<int>(EngineCommand::setChannel)) return false;
     const int number = c.fields[0], channel = c.fields[1];
     if (channel < 1 || channel > kSlots) return false;
     const int value = std::clamp(c.fields[2], 0, 255);
@@ -399,18 +457,63 @@ void IsolateEngine::onSetUniverse(const EngineMessage& m) {
 }
 
 void IsolateEngine::onWriteBatch(const EngineMessage& m) {
-    auto batch = EngineMessages::viewWriteBatch(m);
-    if (!batch) return;
-    bool blacksOut = batch->blackoutAllFirst;
-    batch->forEachUniverse([&](int, bool blackoutFirst, const unsigned char*, int) {
-        blacksOut = blacksOut || blackoutFirst;
-    });
-    // Held until its time only while there is a socket to send it with; a batch that blacks
-    // out first goes at once, as any blackout does.
-    if (batch->due && _running && !blacksOut && *batch->due > _clock->monotonic())
-        hold(*batch);
+    if (auto batch = EngineMessages::viewWriteBatch(m)) applyWriteBatch(*batch);
+}
+
+// [17, calls]: made on the worker's merge buffer, whose sink writes the universes; a flush
+// among them flushes once the last is made.
+void IsolateEngine::onMergeCalls(const EngineMessage& m) {
+    std::vector<int> restored;
+    if (!EngineMergeCalls::play(m, *_merge, &restored)) return;
+    for (int u : restored)
+        sendWhole(u);
+    // A frame made too late to wait (the UI thread was held longer than the lead) goes now;
+    // a write without its flush goes with the flush timer's next tick, as it would have.
+    const Monotonic now = _clock->monotonic();
+    if (const auto next = _merge->nextDue(true); next && *next <= now && _running)
+        if (_merge->promote(now, true)) tick();
+}
+
+// [18, source, universe, channel 1..512, value, flush]
+void IsolateEngine::onSetLayerChannel(const EngineMessage& m) {
+    int src, u, ch, v;
+    if (!intField(m, 1, &src) || !intField(m, 2, &u) || !intField(m, 3, &ch) || !intField(m, 4, &v))
+        return;
+    if (src < 0 || src >= kDmxSourceCount || ch < 1 || ch > kSlots) return;
+    const bool flush = m.size() > 5 && m[5].typeId() == QMetaType::Bool && m[5].toBool();
+    layerChannel(static_cast<DmxSource>(src), u, ch, std::clamp(v, 0, 255), flush);
+}
+
+void IsolateEngine::layerChannel(DmxSource source, int universe, int channel, int value,
+                                 bool flush) {
+    _merge->setValue(source, universe, channel, value);
+    if (flush) _merge->flush();
+}
+
+void IsolateEngine::sendWhole(int number) {
+    ensureBuffer(number);
+    noteChanged(*_lastUniverse, 0, kSlots);
+    markDirty(*_lastUniverse);
+}
+
+void IsolateEngine::MergeOut::setValue(int universe, int channel, int value) {
+    _engine.setChannel(universe, channel, value);
+}
+void IsolateEngine::MergeOut::flush() {
+    if (_batching)
+        _flush = true;
     else
-        applyWriteBatch(*batch);
+        _engine.tick();
+}
+void IsolateEngine::MergeOut::blackout(int universe) {
+    _engine.blackout(universe);
+}
+void IsolateEngine::MergeOut::blackoutAll() {
+    _engine.blackoutAll();
+}
+void IsolateEngine::MergeOut::endBatch() {
+    _batching = false;
+    if (std::exchange(_flush, false)) _engine.tick();
 }
 
 // [3, universe]
@@ -503,7 +606,6 @@ void IsolateEngine::onSetBroadcastFallback(const EngineMessage& m) {
 // ---- the buffers ----
 
 void IsolateEngine::setChannel(int number, int channel, int value) {
-    if (!_held.empty()) replaceHeld(number, channel - 1);
     auto& b = ensureBuffer(number);
     if (b[channel - 1] != value) {
         b[channel - 1] = static_cast<std::uint8_t>(value);
@@ -517,7 +619,6 @@ void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
     bool changed = false;
     const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
     for (int i = 0; i < n; ++i) {
-        if (!_held.empty()) replaceHeld(universe, i);
         const auto v = static_cast<std::uint8_t>(data[i]);
         if (b[i] != v) {
             b[i] = v;
@@ -531,7 +632,6 @@ void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
 }
 
 void IsolateEngine::blackout(int universe) {
-    if (!_held.empty()) dropHeld(universe);
     auto* b = findBuffer(universe);
     if (!b) return;
     bool any = false;
@@ -548,8 +648,6 @@ void IsolateEngine::blackout(int universe) {
 
 // Every universe with a buffer or a route goes to zero and out at the next flush.
 void IsolateEngine::blackoutAll() {
-    _held.clear();
-    _heldTimer.cancel();
     std::vector<Universe*> all = _bufferOrder;
     for (auto* u : _routeOrder)
         if (!u->hasBuffer()) all.push_back(u);
@@ -593,7 +691,6 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
             for (const unsigned char* c = changes + std::ptrdiff_t(count) * 3; changes < c;
                  changes += 3) {
                 const int slot = ((changes[0] << 8) | changes[1]) - 1;
-                if (!_held.empty()) replaceHeld(number, slot);
                 if (b[slot] != changes[2]) {
                     b[slot] = changes[2];
                     from = std::min(from, slot);
@@ -608,96 +705,31 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
     if (batch.flush) tick();
 }
 
-// ---- writes held until their due time ----
-
-void IsolateEngine::hold(const EngineWriteBatchView& batch) {
-    HeldWrite w{*batch.due, batch.flush, {}};
-    batch.forEachUniverse([&](int number, bool, const unsigned char* c, int count) {
-        auto& [u, values] = w.universes.emplace_back();
-        u = number;
-        values.fill(-1);
-        for (const unsigned char* end = c + std::ptrdiff_t(count) * 3; c < end; c += 3)
-            values[std::size_t(((c[0] << 8) | c[1]) - 1)] = c[2];
-    });
-    // Held writes due after this one were made before it: on its channels it is the newer.
-    if (!_held.empty() && _held.back().due > w.due)
-        for (const auto& [u, values] : w.universes)
-            for (int slot = 0; slot < kSlots; ++slot)
-                if (values[std::size_t(slot)] >= 0) replaceHeld(u, slot, w.due);
-    const auto at = std::upper_bound(_held.begin(), _held.end(), w.due,
-                                     [](Monotonic due, const HeldWrite& h) { return due < h.due; });
-    const bool flush = w.flush;
-    _held.insert(at, std::move(w));
-    if (flush) armHeld();
-}
-
-void IsolateEngine::replaceHeld(int universe, int slot, std::optional<Monotonic> after) {
-    for (auto& h : _held) {
-        if (after && h.due <= *after) continue;
-        for (auto& [u, values] : h.universes)
-            if (u == universe) values[std::size_t(slot)] = -1;
-    }
-}
-
-void IsolateEngine::dropHeld(int universe) {
-    for (auto& h : _held)
-        std::erase_if(h.universes, [universe](const auto& p) { return p.first == universe; });
-}
+// ---- what the merge buffer holds for later ----
 
 void IsolateEngine::armHeld() {
     _heldTimer.cancel();
     // Only writes with their flush have a timer; the others wait for the flush timer's tick.
-    const auto first =
-        std::find_if(_held.begin(), _held.end(), [](const HeldWrite& h) { return h.flush; });
-    if (first == _held.end()) return;
+    const auto next = _merge->nextDue(true);
+    if (!next) return;
     // The real clock's timers count in whole ms and never fire early: the timer is armed to the
     // ms before the due time and the rest is waited out here, on the worker's own thread, so
     // a frame leaves on its µs rather than up to a ms late. Virtual time is exact.
     const bool real = dynamic_cast<const SystemClock*>(_clock.get()) != nullptr;
-    const auto left = std::max(Micros(0), first->due - _clock->monotonic());
+    const auto left = std::max(Micros(0), *next - _clock->monotonic());
     const Micros delay(real ? left.count() / 1000 * 1000 : left.count());
-    const Monotonic due = first->due;
+    const Monotonic due = *next;
     _heldTimer = _clock->singleShot(delay, [this, real, due] {
         std::lock_guard work(*_work);
         if (real) {
             const auto rest = due - _clock->monotonic();
             if (rest > Micros(0) && rest <= kHeldLanding) std::this_thread::sleep_for(rest);
         }
-        if (applyHeld(_clock->monotonic(), true)) tick();
+        // Whatever has come due by now goes with it, the writes without a flush of their own
+        // too (they are late for no tick then).
+        if (_merge->promote(_clock->monotonic())) tick();
         armHeld();
     });
-}
-
-bool IsolateEngine::applyHeld(Monotonic until, bool flushed) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < _held.size(); ++i) {
-        if (_held[i].due > until || _held[i].flush != flushed) {
-            if (kept != i) _held[kept] = std::move(_held[i]);
-            ++kept;
-            continue;
-        }
-        for (const auto& [number, values] : _held[i].universes) {
-            ensureBuffer(number);
-            Universe& u = *_lastUniverse;
-            Buffer& b = u.frame->data;
-            int from = kSlots, to = 0;
-            for (int slot = 0; slot < kSlots; ++slot) {
-                const int v = values[std::size_t(slot)];
-                if (v >= 0 && b[std::size_t(slot)] != v) {
-                    b[std::size_t(slot)] = static_cast<std::uint8_t>(v);
-                    from = std::min(from, slot);
-                    to = slot + 1;
-                }
-            }
-            if (from < to) {
-                noteChanged(u, from, to);
-                markDirty(u);
-            }
-        }
-    }
-    const bool applied = kept < _held.size();
-    _held.resize(kept);
-    return applied;
 }
 
 void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
@@ -847,7 +879,7 @@ void IsolateEngine::doStart(const EngineMessage& m) {
         _tickDue += period;
         while (_tickDue + period <= now)
             _tickDue += period;
-        if (!_held.empty()) applyHeld(_tickDue, false);
+        if (_merge->heldCount() > 0) _merge->promote(_tickDue, false);
         tick();
     });
     _pollTimer = _clock->periodic(kPollPeriod, [this] {
@@ -944,8 +976,9 @@ void IsolateEngine::bindDiagnostic(const QString& firstFinding, const QString& b
 void IsolateEngine::doStop() {
     _flushTimer.cancel();
     _pollTimer.cancel();
-    // What was held for later goes with the socket that would have sent it.
-    _held.clear();
+    // What was held for later is merged: the buffers stand as the UI side's layers will, for
+    // a start that follows.
+    _merge->promote(Monotonic::max());
     _heldTimer.cancel();
     if (_socket) {
         _closingSocket = true;
@@ -964,6 +997,8 @@ void IsolateEngine::doStop() {
 
 void IsolateEngine::doDispose() {
     doStop();
+    _merge = std::make_unique<DmxMergeBuffer>(*_mergeOut);
+    _merge->onHeldChanged = [this] { armHeld(); };
     _bufferOrder.clear();
     _dirtyOrder.clear();
     _routeOrder.clear();

@@ -10,6 +10,11 @@
 // route of it, or once to the broadcast address when it has no route and the fallback is on; every
 // 5 s it broadcasts an ArtPoll and reports its send counters.
 //
+// The universes it sends are written by a merge buffer of its own (DmxMergeBuffer), which
+// follows the UI thread's: the UI side hands it every call that changed its buffer (command
+// 17, 18), so it holds every writer's layer, and what a show made for later waits in it until
+// its time (its held writes) and is merged then with the other layers as they stand.
+//
 // IsolateEngine is the worker's state and its command table: handle() looks up one named
 // handler per command code, which decodes and checks its fields and drops a message that does
 // not decode. The datagrams of a flush go out through its batch sender (artdmx_batch_sender.h);
@@ -20,6 +25,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Network/artdmx_batch_sender.h"
+#include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/engine_messages.h"
 #include "Controllers/Network/message_port.h"
 
@@ -114,8 +120,10 @@ public:
     int receiveBufferBytes() const;
     // The routes of a universe as (node key, IPv4) in send order.
     std::vector<std::pair<QString, quint32>> routesOf(int universe) const;
-    // Write batches held until their due time.
-    std::size_t heldWrites() const { return _held.size(); }
+    // Writes held until their time in the worker's merge buffer.
+    std::size_t heldWrites() const { return _merge->heldCount(); }
+    // The worker's merge buffer (tests and diagnostics).
+    const DmxMergeBuffer& merge() const { return *_merge; }
     // The most the worker waits out itself, past its timer, for a held write's due time.
     static constexpr Micros kHeldLanding{1500};
 
@@ -207,6 +215,8 @@ private:
     void onSetBroadcastFallback(const EngineMessage& m);
     void onUpdateNodeRoutes(const EngineMessage& m);
     void onHoldUniverse(const EngineMessage& m);
+    void onMergeCalls(const EngineMessage& m);
+    void onSetLayerChannel(const EngineMessage& m);
 
     // What the handlers do, with their fields decoded and checked.
     void setChannel(int universe, int channel, int value);
@@ -251,22 +261,29 @@ private:
                          quint16 port);
     void applyWriteBatch(const EngineWriteBatchView& batch);
 
-    // ---- writes held until their due time (see EngineWriteBatch) ----
-    struct HeldWrite {
-        Monotonic due;
-        bool flush = false;
-        // Per universe, the value of each slot the write sets (-1: none, or replaced since).
-        std::vector<std::pair<int, std::array<std::int16_t, 512>>> universes;
+    // ---- the merge buffer and what it holds for later ----
+    // Its sink: merged values go into the universes, its flush is the worker's.
+    class MergeOut final : public DmxSink {
+    public:
+        explicit MergeOut(IsolateEngine& engine) : _engine(engine) {}
+        void setValue(int universe, int channel, int value) override;
+        void flush() override;
+        void blackout(int universe) override;
+        void blackoutAll() override;
+        void beginBatch() override { _batching = true; }
+        void endBatch() override;
+
+    private:
+        IsolateEngine& _engine;
+        bool _batching = false;
+        bool _flush = false;
     };
-    void hold(const EngineWriteBatchView& batch);
-    // Applies the held writes with (flushed) or without their flush due by `until`.
-    bool applyHeld(Monotonic until, bool flushed);
+    // A layer's channel written through the merge buffer, with its flush or without.
+    void layerChannel(DmxSource source, int universe, int channel, int value, bool flush);
     // The timer of the next held write with its flush.
     void armHeld();
-    // A newer write of one slot replaces what the held writes due after `after` set there.
-    void replaceHeld(int universe, int slot, std::optional<Monotonic> after = std::nullopt);
-    // A blackout of the universe drops what the held writes set there.
-    void dropHeld(int universe);
+    // A universe made again from a follower's restore goes out whole.
+    void sendWhole(int universe);
 
     // The datagrams a flush of the universe sends.
     int datagramsOf(const Universe* u) const;
@@ -312,7 +329,8 @@ private:
     bool _sending = false;
     Timer _flushTimer;
     Timer _pollTimer;
-    std::vector<HeldWrite> _held; // in due order
+    std::unique_ptr<MergeOut> _mergeOut;
+    std::unique_ptr<DmxMergeBuffer> _merge;
     Timer _heldTimer;
     Monotonic _tickDue; // the flush timer's last tick on its own grid
     bool _running = false;

@@ -4,6 +4,7 @@
 // worker, events come back; the same numbers mean different things in the two directions.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/message_port.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,9 +26,8 @@ namespace kl {
 enum class EngineCommand : int {
     setChannel = 1,
     setUniverse = 2,
-    // [14, blackout-all first, universe records, flush now(, due)]: writes that belong
-    // together, applied as a whole before any flush (see EngineWriteBatch); with a due time
-    // (µs of the clock's monotonic time, as a qint64) they are held until then.
+    // [14, blackout-all first, universe records, flush now]: merged values that belong
+    // together, written as a whole before any flush (see EngineWriteBatch).
     writeBatch = 14,
     blackout = 3,
     blackoutAll = 4,
@@ -46,6 +47,14 @@ enum class EngineCommand : int {
     // address itself (a keypad console, the recording player) holds it there while it drives
     // it, and releases it when it stops (see IsolateEngine::kRawStreamHold).
     holdUniverse = 16,
+    // [17, calls]: the calls that changed the UI thread's merge buffer, in the order made, for
+    // the worker's merge buffer to make alike (see EngineMergeCalls); the worker's buffer
+    // merges every layer where the frames are timed and writes the universes it sends.
+    mergeCalls = 17,
+    // [18, source, universe, channel, value, flush]: one such call, a channel of one layer
+    // with its flush or without (a fader's write), sent as a command of integers where it can
+    // be (see PortCommand).
+    setLayerChannel = 18,
 };
 
 enum class EngineEvent : int {
@@ -137,22 +146,13 @@ struct EngineUniverseWrite {
     bool operator==(const EngineUniverseWrite&) const = default;
 };
 
-// Writes that belong together (a fixture's channels, a range, a scene, whole frames): the
+// Merged values that belong together, written straight into the worker's universes: the
 // worker applies all of them, or none when the message is malformed, before it flushes again.
-//
-// A batch with a due time (a show's frame made ahead of its time) waits in the worker until
-// then, however late the UI thread that made it was to its next turn: with flush it is applied
-// and sent at that moment; without, it goes out with the first tick of the flush timer due at
-// or after it (a preview's fade steps, which the flush timer carries). A write that reaches the
-// worker after it and changes the same channels replaces the held values there: it was merged with
-// the held frame already, so it is the newer word on them. A blackout drops the held values of its
-// universe (all of them for a blackout of every universe); a batch that blacks out first is never
-// held.
+// (The application's writers reach the worker through its merge buffer, EngineMergeCalls.)
 struct EngineWriteBatch {
     bool blackoutAllFirst = false;
     std::vector<EngineUniverseWrite> universes;
     bool flush = false; // flush as soon as the batch is applied
-    std::optional<Monotonic> due;
     bool operator==(const EngineWriteBatch&) const = default;
 };
 
@@ -163,7 +163,6 @@ class EngineWriteBatchView {
 public:
     bool blackoutAllFirst = false;
     bool flush = false;
-    std::optional<Monotonic> due;
 
     // Calls f(universe, blackoutFirst, changes, count) for each universe's record, in order;
     // changes holds count changes of three bytes each (channel big-endian, 1..512, then value).
@@ -229,10 +228,8 @@ public:
         ++_count;
     }
     int universes() const { return _universes; }
-    // The message [14, blackout-all first, records, flush(, due)]; the writer is empty after
-    // it.
-    EngineMessage take(bool blackoutAllFirst, bool flush,
-                       std::optional<Monotonic> due = std::nullopt);
+    // The message [14, blackout-all first, records, flush]; the writer is empty after it.
+    EngineMessage take(bool blackoutAllFirst, bool flush);
 
 private:
     static void putInt(char* p, quint32 v) {
@@ -259,6 +256,92 @@ private:
     int _universes = 0;
 };
 
+// The calls of a merge buffer's follower (DmxFollower) written as one byte array, call after
+// call: a code byte, then its fields (integers big-endian):
+//   1 mode           mode (0 HTP, 1 LTP)
+//   2 set value      source, universe (4), channel (2, 1..512), value
+//   3 set range      source, universe (4), first channel (2), count (2), values (count bytes)
+//   4 timeline now   universe (4), count (2), each slot's slot (2, 0..511), value and owner
+//                    (0 nothing, 1 takes it, 2 gives it up)
+//   5 release        source
+//   6 exclusive      source, or 255 for none
+//   7 blackout       universe (4)
+//   8 blackout all
+//   9 hold until     due (8, µs of the clock's monotonic time), writer tag (4)
+//  10 cancel         writer tag (4), at (8)
+//  11 flush
+//  12 restore        a whole buffer (DmxMergeBufferState): mode, exclusive, layer count (4)
+//                    and each layer's source, universe (4) and 512 values, owner count (4)
+//                    and each universe (4) with 512 owners (255: none), held count (4) and
+//                    each held write's due (8), tag (4), flush (0, 1), universe count (4) and
+//                    each universe (4) with 512 slots (2 each, 0xFFFF: none)
+//  13 hold end       what follows is written now (the batch that asked for hold until ended)
+//  14 timeline held  universe (4), count (2), each slot's slot (2, 0..511) and held word (2)
+// A source is 0..4; a range stays inside 1..512.
+class EngineMergeWriter : public DmxFollower {
+public:
+    void followMode(DmxMergeMode mode) override;
+    void followSetValue(DmxSource source, int universe, int channel, int value) override;
+    void followSetRange(DmxSource source, int universe, int firstChannel,
+                        const std::vector<int>& values) override;
+    void followTimelineSlots(int universe, const std::vector<DmxSlotWrite>& list) override;
+    void followHeldSlots(int universe, const DmxHeldSlots& list) override;
+    void followRelease(DmxSource source) override;
+    void followExclusive(std::optional<DmxSource> source) override;
+    void followBlackout(int universe) override;
+    void followBlackoutAll() override;
+    void followHoldUntil(Monotonic due, int tag) override;
+    void followHoldEnd() override;
+    void followCancel(int tag, Monotonic at) override;
+    void followFlush() override;
+    void followRestore(const DmxMergeBufferState& state) override;
+
+    bool empty() const { return _calls == 0; }
+    // What was written when it is one channel's write, with its flush or without, and
+    // nothing else (the command of integers carries it).
+    struct Lone {
+        DmxSource source = DmxSource::manual;
+        int universe = 0, channel = 0, value = 0;
+        bool flush = false;
+    };
+    std::optional<Lone> lone() const;
+    // Whether what was written is a flush alone.
+    bool onlyFlush() const { return _calls == 1 && _flushes == 1; }
+    // The message [17, calls]; the writer is empty after it.
+    EngineMessage take();
+
+private:
+    // Room for n more bytes, where they go. The array is sized ahead: take() cuts it to what
+    // was written.
+    std::uint8_t* room(qsizetype n);
+    void put(std::uint8_t b) { *room(1) = b; }
+    void put16(int v);
+    void put32(std::int64_t v);
+    void put64(std::int64_t v);
+    void begin(std::uint8_t code);
+
+    QByteArray _bytes;
+    qsizetype _used = 0;
+    int _calls = 0;
+    int _flushes = 0;
+    std::optional<Lone> _lone; // the first call, when it is a channel's write
+};
+
+// Reads [17, calls] for the worker.
+class EngineMergeCalls {
+public:
+    // Makes the calls on `buffer` in their order, inside one batch of it; none when any is
+    // malformed (they are all checked first). A restore's universes are added to `restored`.
+    static bool play(const EngineMessage& message, DmxMergeBuffer& buffer,
+                     std::vector<int>* restored = nullptr);
+    static bool valid(const QByteArray& calls);
+    // Whether the calls write channels of one universe of layers other than the timeline
+    // (with a flush or without) and do nothing else: true with the universe, whether they
+    // flush, and each channel written told to `each`.
+    static bool oneUniverse(const QByteArray& calls, int* universe, bool* flush,
+                            const std::function<void(DmxSource, int channel, int value)>& each);
+};
+
 class EngineMessages {
 public:
     static int typeOf(const EngineMessage& message); // -1 when element 0 is not an integer
@@ -267,6 +350,8 @@ public:
     // With flush, the worker flushes as soon as the value is set: a fader's write and its
     // flush in one message, so the worker wakes once.
     static EngineMessage setChannel(int universe, int channel, int value, bool flush = false);
+    static EngineMessage setLayerChannel(DmxSource source, int universe, int channel, int value,
+                                         bool flush);
     static EngineMessage setUniverse(int universe, const QByteArray& data);
     static EngineMessage writeBatch(const EngineWriteBatch& batch);
     static EngineMessage blackout(int universe);
@@ -287,7 +372,7 @@ public:
     static EngineMessage setBroadcastFallback(bool value);
 
     // Command decoders used by the worker: none when the elements have the wrong types.
-    // A write batch is [14, blackout-all first, records, flush(, due)], its universes' records
+    // A write batch is [14, blackout-all first, records, flush], its universes' records
     // packed in one byte array (see EngineWriteBatchView); one bad record fails the whole batch.
     static std::optional<EngineWriteBatchView> viewWriteBatch(const EngineMessage& m);
     static std::optional<EngineWriteBatch> decodeWriteBatch(const EngineMessage& m);

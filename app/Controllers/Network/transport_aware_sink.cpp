@@ -4,7 +4,6 @@
 #include "Controllers/Network/engine_isolate_controller.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace kl {
 
@@ -12,89 +11,37 @@ void TransportAwareSink::markBle(int universe) {
     if (_bleFlush && _bleUniverses.count(universe)) _bleFlush->markDirty(universe);
 }
 
-TransportAwareSink::Pending& TransportAwareSink::pending(int universe) {
-    for (auto& p : _pending)
-        if (p.universe == universe) return p;
-    auto& p = _pending.emplace_back();
-    p.universe = universe;
-    p.values.fill(-1);
-    return p;
-}
-
-void TransportAwareSink::setValue(int universe, int channel, int value) {
-    // Writes come in runs on one universe: its record is looked up once per run (a map's
-    // entries stay where they are as others are added).
-    if (!_toldSlots || universe != _toldUniverse) {
-        auto [told, added] = _told.try_emplace(universe);
-        if (added) told->second.fill(0);
-        _toldUniverse = universe;
-        _toldSlots = &told->second;
-    }
-    (*_toldSlots)[std::size_t(channel - 1)] = static_cast<std::uint8_t>(value);
-    if (_batching) {
-        auto& p = pending(universe);
-        auto& slot = p.values[std::size_t(channel - 1)];
-        if (slot < 0) p.channels.push_back(channel);
-        slot = static_cast<std::int16_t>(value);
-    } else if (_engine) {
-        _engine->setValue(universe, channel, value);
-    }
-    markBle(universe);
-    // Inside a batch each universe is told once, at its end: a show frame writes thousands of
-    // channels, and every read-back would otherwise run for each of them.
-    if (!_batching && onMergedChange) onMergedChange(universe);
-}
-
-void TransportAwareSink::flush() {
-    if (_batching) {
-        // A flush asked for now sends the batch now.
-        _pendingFlush = true;
-        _flushNow = true;
-        _pendingDue.reset();
-    } else if (_engine) {
-        _engine->flush();
-    }
-}
-
-void TransportAwareSink::flushAt(Monotonic due) {
+void TransportAwareSink::noteChanged(int universe) {
     if (!_batching) {
-        flush();
+        if (onMergedChange) onMergedChange(universe);
         return;
     }
-    _pendingFlush = true;
-    if (!_flushNow) _pendingDue = due;
+    // Inside a batch each universe is told once, at its end: a show frame writes thousands of
+    // channels, and every read-back would otherwise run for each of them.
+    if (_changedAll) return;
+    if (_changed.empty() || _changed.back() != universe)
+        if (std::find(_changed.begin(), _changed.end(), universe) == _changed.end())
+            _changed.push_back(universe);
 }
 
-void TransportAwareSink::holdUntil(Monotonic due) {
-    if (_batching && !_flushNow) _pendingDue = due;
+void TransportAwareSink::setValue(int universe, int, int) {
+    markBle(universe);
+    noteChanged(universe);
 }
 
 void TransportAwareSink::blackout(int universe) {
-    if (auto told = _told.find(universe); told != _told.end()) told->second.fill(0);
-    if (!_batching && onMergedChange) onMergedChange(universe);
-    if (_batching) {
-        // Everything written to the universe so far in this batch is zeroed with it.
-        auto& p = pending(universe);
-        p.blackoutFirst = true;
-        p.values.fill(-1);
-        p.channels.clear();
-    } else if (_engine) {
-        _engine->blackout(universe);
-    }
     markBle(universe);
+    noteChanged(universe);
 }
 
 void TransportAwareSink::blackoutAll() {
-    for (auto& [u, values] : _told)
-        values.fill(0);
-    if (!_batching && onMergedChange) onMergedChange(-1);
-    if (_batching) {
-        _pendingBlackoutAll = true;
-        _pending.clear();
-    } else if (_engine) {
-        _engine->blackoutAll();
-    }
     if (_bleFlush) _bleFlush->markAllDirty();
+    if (_batching) {
+        _changedAll = true;
+        _changed.clear();
+    } else if (onMergedChange) {
+        onMergedChange(-1);
+    }
 }
 
 void TransportAwareSink::beginBatch() {
@@ -104,62 +51,96 @@ void TransportAwareSink::beginBatch() {
 void TransportAwareSink::endBatch() {
     if (!_batching) return;
     _batching = false;
-    auto pendingUniverses = std::move(_pending);
-    _pending.clear();
-    const bool blackoutAllFirst = std::exchange(_pendingBlackoutAll, false);
-    const bool flush = std::exchange(_pendingFlush, false);
-    const auto due = std::exchange(_pendingDue, std::nullopt);
-    _flushNow = false;
     // The worker is told first: the read-backs that follow the merged values (the pages'
     // rows) need not hold a fader's datagram back.
-    toEngine(pendingUniverses, blackoutAllFirst, flush, due);
+    send();
+    const auto changed = std::exchange(_changed, {});
     if (onMergedChange) {
-        if (blackoutAllFirst) onMergedChange(-1);
-        for (const auto& p : pendingUniverses)
-            onMergedChange(p.universe);
+        if (std::exchange(_changedAll, false)) onMergedChange(-1);
+        for (int u : changed)
+            onMergedChange(u);
     }
+    _changedAll = false;
 }
 
-void TransportAwareSink::toEngine(std::vector<Pending>& pendingUniverses, bool blackoutAllFirst,
-                                  bool flush, std::optional<Monotonic> due) {
-    if (!_engine) return;
-    const auto written = [](const Pending& p) { return p.blackoutFirst || !p.channels.empty(); };
-    int universes = 0;
-    std::size_t changes = 0;
-    const Pending* last = nullptr;
-    for (const auto& p : pendingUniverses) {
-        if (!written(p)) continue;
-        ++universes;
-        changes += p.channels.size();
-        last = &p;
-    }
-    if (universes == 0 && !blackoutAllFirst) {
-        // A frame ahead of its time that changes nothing has nothing to send then.
-        if (flush && !due) _engine->flush();
+void TransportAwareSink::send() {
+    if (_calls.empty()) return;
+    if (!_engine) {
+        _calls.take();
         return;
     }
-    // A lone channel keeps the plain single-channel command, with its flush when one was
-    // asked for (a fader's write: one message, one wake of the worker).
-    if (changes == 1 && universes == 1 && !last->blackoutFirst && !blackoutAllFirst && !due) {
-        const int channel = last->channels[0];
-        const int value = last->values[std::size_t(channel - 1)];
-        if (flush)
-            _engine->setValueAndFlush(last->universe, channel, value);
-        else
-            _engine->setValue(last->universe, channel, value);
+    // A lone channel keeps the plain command of integers, with its flush when one was asked
+    // for (a fader's write: one message, one wake of the worker); a flush alone, its own.
+    if (const auto lone = _calls.lone()) {
+        _calls.take();
+        _engine->setLayerChannel(lone->source, lone->universe, lone->channel, lone->value,
+                                 lone->flush);
         return;
     }
-    // The records go straight into the message, in channel order within each universe.
-    EngineWriteBatchWriter records;
-    records.reserve(universes, int(changes));
-    for (auto& p : pendingUniverses) {
-        if (!written(p)) continue;
-        std::sort(p.channels.begin(), p.channels.end());
-        records.beginUniverse(p.universe, p.blackoutFirst);
-        for (int c : p.channels)
-            records.change(c, p.values[std::size_t(c - 1)]);
+    if (_calls.onlyFlush()) {
+        _calls.take();
+        _engine->flush();
+        return;
     }
-    _engine->writeBatch(records, blackoutAllFirst, flush, due);
+    _engine->mergeCalls(_calls);
+}
+
+void TransportAwareSink::followMode(DmxMergeMode mode) {
+    _calls.followMode(mode);
+    called();
+}
+void TransportAwareSink::followSetValue(DmxSource source, int u, int channel, int value) {
+    _calls.followSetValue(source, u, channel, value);
+    called();
+}
+void TransportAwareSink::followSetRange(DmxSource source, int u, int first,
+                                        const std::vector<int>& values) {
+    _calls.followSetRange(source, u, first, values);
+    called();
+}
+void TransportAwareSink::followTimelineSlots(int u, const std::vector<DmxSlotWrite>& list) {
+    _calls.followTimelineSlots(u, list);
+    called();
+}
+void TransportAwareSink::followHeldSlots(int u, const DmxHeldSlots& list) {
+    _calls.followHeldSlots(u, list);
+    called();
+}
+void TransportAwareSink::followRelease(DmxSource source) {
+    _calls.followRelease(source);
+    called();
+}
+void TransportAwareSink::followExclusive(std::optional<DmxSource> source) {
+    _calls.followExclusive(source);
+    called();
+}
+void TransportAwareSink::followBlackout(int u) {
+    _calls.followBlackout(u);
+    called();
+}
+void TransportAwareSink::followBlackoutAll() {
+    _calls.followBlackoutAll();
+    called();
+}
+void TransportAwareSink::followHoldUntil(Monotonic due, int tag) {
+    _calls.followHoldUntil(due, tag);
+    called();
+}
+void TransportAwareSink::followHoldEnd() {
+    _calls.followHoldEnd();
+    called();
+}
+void TransportAwareSink::followCancel(int tag, Monotonic at) {
+    _calls.followCancel(tag, at);
+    called();
+}
+void TransportAwareSink::followFlush() {
+    _calls.followFlush();
+    called();
+}
+void TransportAwareSink::followRestore(const DmxMergeBufferState& state) {
+    _calls.followRestore(state);
+    called();
 }
 
 } // namespace kl

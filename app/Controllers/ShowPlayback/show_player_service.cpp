@@ -86,6 +86,8 @@ void ShowPlayerService::installBuffer(const ShowPlaybackBuffer& buffer) {
     // A buffer loaded from the end's status callback without holding the blackout: the old
     // show goes dark first, as it would have without the callback.
     if (std::exchange(_endBlackoutDue, false) && !_endBlackoutHeld) endBlackout();
+    // What the last show made ahead does not come.
+    takeBackAhead();
     stopTimers();
     _running = false;
     _buffer = buffer;
@@ -186,6 +188,9 @@ void ShowPlayerService::rebuildEffectiveMasks() {
 
 void ShowPlayerService::setOverrideChannels(const ChannelLevels& overrides,
                                             const ChannelFactors& inhibits) {
+    // The frames made ahead were made with the old overrides: they go back, the new overrides
+    // meet the look as it stands now, and the frames are made again below.
+    const bool remake = _running && takeBackAhead();
     std::vector<int> affected;
     for (const auto& [u, c] : _overrides)
         add(affected, u);
@@ -199,10 +204,12 @@ void ShowPlayerService::setOverrideChannels(const ChannelLevels& overrides,
     _inhibits = inhibits;
     rebuildEffectiveMasks();
     emitUniverses(affected);
+    if (remake) armNext();
 }
 
 void ShowPlayerService::emitUniverses(const std::vector<int>& list) {
     if (!onFrame) return;
+    if (_emitDue && onAhead) onAhead(*_emitDue);
     const bool active = _running || _status == ShowPlaybackStatus::paused ||
                         (_status == ShowPlaybackStatus::completed && !_blackedOut);
     const auto& masks = active ? _effectiveMasks : _overrideMasks;
@@ -238,11 +245,32 @@ void ShowPlayerService::emitUniverses(const std::vector<int>& list) {
 }
 
 void ShowPlayerService::flushOut() {
-    if (!onFlush) return;
-    if (_emitDue && onFlushAt)
-        onFlushAt(*_emitDue);
-    else
-        onFlush();
+    if (onFlush) onFlush();
+}
+
+void ShowPlayerService::settleAhead(Monotonic now) {
+    const auto gone =
+        std::find_if(_ahead.begin(), _ahead.end(), [now](const Ahead& a) { return a.due > now; });
+    _ahead.erase(_ahead.begin(), gone);
+}
+
+bool ShowPlayerService::takeBackAhead() {
+    const Monotonic now = clock().monotonic();
+    settleAhead(now);
+    if (_ahead.empty()) return false;
+    Ahead& first = _ahead.front();
+    _looks = std::move(first.looks);
+    _frameIndex = first.frameIndex;
+    // Back to the pass that was playing when a loop's next one was made ahead.
+    for (const auto& a : _ahead)
+        if (a.anchor) {
+            _anchorPositionMs = a.anchor->first;
+            _anchorClockUs = a.anchor->second;
+            break;
+        }
+    _ahead.clear();
+    if (onCancelAhead) onCancelAhead(now);
+    return true;
 }
 
 void ShowPlayerService::internalBlackout() {
@@ -279,7 +307,10 @@ void ShowPlayerService::releaseStale(const std::vector<int>& noted, const std::v
 
 void ShowPlayerService::reEmitAll() {
     _reprimeNeeded = false;
+    // Sent whole as it stands now; what was made ahead is made again after it.
+    const bool remake = _running && takeBackAhead();
     if (_buffer) emitUniverses(_buffer->universes);
+    if (remake) armNext();
 }
 
 void ShowPlayerService::markReprimeNeeded() {
@@ -405,7 +436,10 @@ void ShowPlayerService::onLeadTick(int targetMs) {
     const bool reprime = _reprimeNeeded;
     _reprimeNeeded = false;
     _emitDue = dueAt(exactPositionMs(), targetMs, _rate);
+    settleAhead(clock().monotonic());
+    Ahead before{*_emitDue, _looks, _frameIndex, std::nullopt};
     const auto changed = applyFramesThrough(targetMs);
+    if (reprime || !changed.empty()) _ahead.push_back(std::move(before));
     if (reprime)
         emitUniverses(_buffer->universes);
     else if (!changed.empty())
@@ -418,6 +452,9 @@ void ShowPlayerService::onLeadLoop() {
     if (!_running) return;
     const double from = exactPositionMs();
     _emitDue = dueAt(from, totalMs(), _rate);
+    settleAhead(clock().monotonic());
+    _ahead.push_back(Ahead{*_emitDue, _looks, _frameIndex,
+                           std::pair<std::int64_t, std::int64_t>{positionMs(), nowUs()}});
     if (_reprimeNeeded) {
         _reprimeNeeded = false;
         emitUniverses(_buffer->universes);
@@ -432,6 +469,9 @@ void ShowPlayerService::onLeadLoop() {
 
 void ShowPlayerService::startFromZero(Micros startIn) {
     if (!_buffer) return;
+    // Started now: nothing made ahead before comes (a loop's next pass made ahead keeps what
+    // was made for it).
+    if (startIn == Micros(0)) takeBackAhead();
     _frameTimer.cancel();
     // A held end blackout travels with this first look: the universes only the last show lit
     // are released below, the others take the new look, in one send.
@@ -495,6 +535,9 @@ void ShowPlayerService::play() {
 
 void ShowPlayerService::pause() {
     if (!_running) return;
+    // The output keeps the look of the position the pause shows: what was made for later
+    // does not come.
+    takeBackAhead();
     _pausedAtMs = positionMs();
     stopTimers();
     _running = false;
@@ -506,6 +549,7 @@ void ShowPlayerService::stop() {
 }
 
 void ShowPlayerService::halt(int atMs, std::size_t index) {
+    takeBackAhead();
     // A held end blackout goes with the stop's: universes of the last show that the loaded
     // one does not use go dark too, in the same send.
     _endBlackoutDue = false;
@@ -531,6 +575,8 @@ void ShowPlayerService::halt(int atMs, std::size_t index) {
 }
 
 void ShowPlayerService::blackout() {
+    // Where the show stands now, not where the frames made ahead would have taken it.
+    takeBackAhead();
     halt(positionMs(), _frameIndex);
 }
 
@@ -543,6 +589,7 @@ void ShowPlayerService::restoreForward() {
 }
 
 void ShowPlayerService::dispose() {
+    takeBackAhead();
     stopTimers();
     _running = false;
 }
@@ -552,6 +599,8 @@ void ShowPlayerService::setUserRate(double rate) {
     if (rate == _userRate) return;
     _userRate = rate;
     if (_running && !_chaseEnabled) {
+        // The frames made ahead were timed at the old speed: they are made again.
+        takeBackAhead();
         reanchor(rate);
         armNext();
     }
@@ -659,6 +708,8 @@ void ShowPlayerService::step() {
         resume();
         return;
     case ShowPlaybackStatus::playing:
+        // The step ends where it ends: no frame made ahead past it comes.
+        takeBackAhead();
         _stepTargetMs =
             std::min((_stepTargetMs ? *_stepTargetMs : positionMs()) + _stepMs, totalMs());
         armNext();
@@ -671,6 +722,7 @@ void ShowPlayerService::step() {
 }
 
 void ShowPlayerService::jumpStep() {
+    if (_status != ShowPlaybackStatus::completed) takeBackAhead();
     std::vector<int> noted;
     int base = 0;
     switch (_status) {
@@ -713,6 +765,7 @@ void ShowPlayerService::jumpStep() {
 
 void ShowPlayerService::seekTo(int target) {
     if (!_buffer) return;
+    takeBackAhead();
     target = std::clamp(target, 0, totalMs());
     _looks.clear();
     for (int u : _buffer->universes)
@@ -787,6 +840,7 @@ void ShowPlayerService::onDropout() {
     case TimecodeDropoutBehavior::hold:
         setChaseLock(ChaseLockState::holding);
         if (_rate != 0) {
+            takeBackAhead();
             reanchor(0);
             _frameTimer.cancel();
         }

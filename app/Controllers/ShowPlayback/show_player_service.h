@@ -17,12 +17,16 @@
 // show ends within a ms of its length. UI thread only; callbacks run synchronously and must
 // copy what they keep.
 //
-// Ahead of time: with a `lead` and onFlushAt set (the DMX output's timeline layer sets both),
+// Ahead of time: with a `lead` and onAhead set (the DMX output's timeline layer sets both),
 // each frame of a playing show, and the first look of a loop's next pass, is made `lead`
-// before its time and handed over with onFlushAt(its time): the network worker holds it and
-// sends it then, so a turn of the UI thread shorter than the lead (a page drawn, a save's rows
-// taken in) delays no frame. Steps, bounces, the end of a show played once and every transport
-// action are sent at once, as without a lead.
+// before its time: onAhead(its time) comes before its universes, and the output holds them
+// until then (the network worker merges them with the other layers at that time and sends
+// them), so a turn of the UI thread shorter than the lead (a page drawn, a save's rows taken
+// in) delays no frame. Steps, bounces, the end of a show played once and every transport action
+// are sent at once, as without a lead. Whatever stops or moves time (a pause, a stop, a step,
+// a seek, a blackout, a new speed, a new show) takes back what was made ahead and has not come
+// due, with onCancelAhead, and the player's looks go back to the position: nothing made for a
+// later time leaves.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/show_playback_buffer.h"
@@ -63,9 +67,13 @@ public:
 
     std::function<void(int universe, const QByteArray& data, const QByteArray& mask)> onFrame;
     std::function<void()> onFlush;
-    // The flush of a frame made ahead of its time: the output sends it at `due` (the clock's
-    // monotonic time). Used only with a lead, and only while onFlush is set.
-    std::function<void(Monotonic due)> onFlushAt;
+    // With a lead: called before the universes of a send made ahead of its time, with the
+    // time they are for (the clock's monotonic time); the flush that ends the send follows as
+    // ever. Used only while onFlush is set.
+    std::function<void(Monotonic due)> onAhead;
+    // With a lead: what was made ahead of its time and has not come due by `at` must not
+    // leave.
+    std::function<void(Monotonic at)> onCancelAhead;
     static constexpr Micros kOutputLead = Millis(40);
     Micros lead{0};
     std::function<void(ShowPlaybackStatus)> onStatus;
@@ -159,11 +167,25 @@ private:
     void armNext();
     void onTick();
     // A frame (or a loop's next pass) made ahead of its time `targetMs`.
-    bool leading() const { return lead > Micros(0) && onFlushAt && onFlush; }
+    bool leading() const { return lead > Micros(0) && onAhead && onFlush; }
     void onLeadTick(int targetMs);
     void onLeadLoop();
-    // The flush of what was just emitted: at its due time when it was made ahead of it.
+    // The flush of what was just emitted.
     void flushOut();
+    // A send made ahead of its time, until that time: how the player stood before it.
+    struct Ahead {
+        Monotonic due;
+        std::map<int, QByteArray> looks;
+        std::size_t frameIndex = 0;
+        // Before a loop's next pass made ahead: the position then and the clock's reading.
+        std::optional<std::pair<std::int64_t, std::int64_t>> anchor; // (position ms, clock us)
+    };
+    // Forgets the sends whose time has come by `now`.
+    void settleAhead(Monotonic now);
+    // Time stops or jumps: what was made ahead and has not come due is taken back from the
+    // output (onCancelAhead), and the looks, the frame index and the anchor go back to where
+    // they stood before the first of it. True when anything was taken back.
+    bool takeBackAhead();
     // startIn: the first look is due that much later (a loop's next pass made ahead).
     void startFromZero(Micros startIn = Micros(0));
     void resume();
@@ -219,6 +241,7 @@ private:
     bool _endBlackoutHeld = false;
     std::optional<int> _stepTargetMs;
     std::optional<Monotonic> _emitDue; // while a frame made ahead of its time is emitted
+    std::vector<Ahead> _ahead;         // in time order
     std::optional<ShowPlaybackBuffer> _forwardBuffer;
     std::optional<ShowPlaybackBuffer> _reverseBuffer;
     bool _playingReverse = false;

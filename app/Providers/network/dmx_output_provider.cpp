@@ -22,6 +22,9 @@ DmxOutput::DmxOutput(std::shared_ptr<EngineIsolateController> engine,
     _sink = std::make_shared<TransportAwareSink>(_engine, _bleFlush);
     _sink->onMergedChange = [this](int universe) { emit mergedChanged(universe); };
     _buffer = std::make_unique<DmxMergeBuffer>(*_sink);
+    _buffer->setFollower(_sink.get());
+    _buffer->onHeldChanged = [this] { armPromotion(); };
+    _buffer->now = [] { return kl::clock().monotonic(); };
     _bleFlush->mergedBufferReader = [this](int u) { return _buffer->readMergedBuffer(u); };
     _buffer->onOutputActivity = [this](bool active) { handleOutputActivity(active); };
     if (_engine)
@@ -62,6 +65,15 @@ void DmxOutput::handleOutputActivity(bool active) {
     _releaseTimer = kl::clock().singleShot(kWakeReleaseDelay, [this] {
         if (_wakelock) _wakelock->release(kDmxOutputTag);
     });
+}
+
+void DmxOutput::armPromotion() {
+    _promotionTimer.cancel();
+    const auto next = _buffer->nextDue();
+    if (!next || _disposed) return;
+    const auto wait = std::max(Micros(0), *next - kl::clock().monotonic());
+    _promotionTimer =
+        kl::clock().singleShot(wait, [this] { _buffer->promote(kl::clock().monotonic()); });
 }
 
 void DmxOutput::bumpRevision() {
@@ -113,9 +125,6 @@ void DmxOutput::blackoutAll() {
 }
 void DmxOutput::flush() {
     _buffer->flush();
-}
-void DmxOutput::flushAt(Monotonic due) {
-    _buffer->flushAt(due);
 }
 
 void DmxOutput::configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes) {
@@ -176,15 +185,11 @@ void DmxOutput::onResume() {
 
 void DmxOutput::resendAll() {
     if (!_engine) return;
-    bool any = false;
     // What the worker had been told, not the merged values: those written for the Bluetooth
     // link alone must not reach the network now.
-    for (const auto& [u, values] : _sink->toldValues()) {
-        _engine->setUniverse(
-            u, QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size())));
-        any = true;
-    }
-    if (any) _engine->flush();
+    auto batch = this->batch();
+    _buffer->tellFollowerAll();
+    _buffer->flush();
 }
 
 void DmxOutput::dispose() {
@@ -192,6 +197,7 @@ void DmxOutput::dispose() {
     _disposed = true;
     _pauseTimer.cancel();
     _releaseTimer.cancel();
+    _promotionTimer.cancel();
     if (_wakelock) _wakelock->release(kDmxOutputTag);
     if (_bleFlush) _bleFlush->dispose();
 }

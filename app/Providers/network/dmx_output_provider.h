@@ -57,9 +57,6 @@ public:
     void blackout(int universe);
     void blackoutAll();
     void flush();
-    // The flush of writes made ahead of their time (a show's next frame, see
-    // EngineWriteBatch): the network worker sends them at `due`.
-    void flushAt(Monotonic due);
     void configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes);
     bool hasBleFlushRoutes() const { return _bleFlush && _bleFlush->hasRoutes(); }
     bool isBleFlushRunning() const { return _bleFlush && _bleFlush->running(); }
@@ -74,8 +71,9 @@ public:
     void onResume();
     bool bleSuspended() const { return _bleSuspended; }
 
-    // Hands a newly started worker every universe that is on stage: a worker starts empty, and
-    // without this the channels that do not move would stay dark.
+    // Hands a newly started worker everything the merge buffer holds (its layers and what is
+    // held for later): a worker starts empty, and without this the channels that do not move
+    // would stay dark.
     void resendAll();
 
     void applySavedMergeMode();
@@ -89,6 +87,9 @@ signals:
 private:
     void bumpRevision();
     void handleOutputActivity(bool active);
+    // The merge buffer merges what it holds for later when it comes due (the network worker
+    // sends it then by itself; here the read-backs follow).
+    void armPromotion();
 
     std::shared_ptr<EngineIsolateController> _engine;
     std::shared_ptr<WakelockCoordinator> _wakelock;
@@ -99,6 +100,7 @@ private:
     Timer _pauseTimer;
     bool _bleSuspended = false;
     Timer _releaseTimer;
+    Timer _promotionTimer;
     int _revision = 0;
     bool _disposed = false;
 };

@@ -67,6 +67,8 @@ void TimelineLayerMixer::compose(int universe) {
 void TimelineLayerMixer::release(int client) {
     bool any = false;
     DmxWriteBatch batch = _output->batch();
+    // What it made for later goes with it.
+    _output->buffer().cancelPending(client, kl::clock().monotonic());
     for (auto& [u, parts] : _parts)
         if (parts.erase(client)) {
             any = true;
@@ -93,9 +95,13 @@ void TimelineLayerMixer::flush() {
     _batch.reset();
 }
 
-void TimelineLayerMixer::flushAt(Monotonic due) {
-    _output->flushAt(due);
-    _batch.reset();
+void TimelineLayerMixer::holdUntil(int client, Monotonic due) {
+    beginBatch();
+    _output->buffer().holdUntil(due, client);
+}
+
+void TimelineLayerMixer::cancelAhead(int client, Monotonic at) {
+    _output->buffer().cancelPending(client, at);
 }
 
 TimelineLayerClient::TimelineLayerClient(std::shared_ptr<TimelineLayerMixer> mixer)
@@ -115,8 +121,11 @@ void TimelineLayerClient::attach(ShowPlayerService& service) {
     service.onFlush = [weak] {
         if (auto m = weak.lock()) m->flush();
     };
-    service.onFlushAt = [weak](Monotonic due) {
-        if (auto m = weak.lock()) m->flushAt(due);
+    service.onAhead = [weak, id](Monotonic due) {
+        if (auto m = weak.lock()) m->holdUntil(id, due);
+    };
+    service.onCancelAhead = [weak, id](Monotonic at) {
+        if (auto m = weak.lock()) m->cancelAhead(id, at);
     };
     service.lead = ShowPlayerService::kOutputLead;
 }
@@ -133,7 +142,11 @@ void TimelineLayerClient::group(bool begin) {
 }
 
 void TimelineLayerClient::holdUntil(Monotonic due) {
-    _mixer->output().buffer().holdUntil(due);
+    _mixer->output().buffer().holdUntil(due, _id);
+}
+
+void TimelineLayerClient::cancelAhead() {
+    _mixer->cancelAhead(_id, kl::clock().monotonic());
 }
 
 void TimelineLayerClient::flush() {

@@ -40,8 +40,11 @@ public:
     void release(int client);
     void beginBatch();
     void flush(); // sends and ends the batch begun by beginBatch, if any
-    // The same for a frame made ahead of its time: the network worker sends it at `due`.
-    void flushAt(Monotonic due);
+    // Begins a batch whose writes of the client are for `due` (made ahead of their time): the
+    // output holds them until then (see DmxMergeBuffer::holdUntil).
+    void holdUntil(int client, Monotonic due);
+    // What the client made ahead and has not come due by `at` does not come.
+    void cancelAhead(int client, Monotonic at);
     bool claims(int client) const;
     DmxOutput& output() { return *_output; }
 
@@ -70,14 +73,16 @@ public:
 
     // Wires the service's frame writer and flush to the mixer (its status callback stays),
     // and has it make its frames ahead of their time (ShowPlayerService::kOutputLead), for the
-    // network worker to send when they are due.
+    // output to hold until they are due.
     void attach(ShowPlayerService& service);
     void writeChannel(int universe, int channel, int value);
     // Opens (true) or closes (false) one change around single-channel writes of a step, so
     // they reach the output together.
     void group(bool begin);
-    // Inside a group: its writes are for `due` (see DmxSink::holdUntil).
+    // Inside a group: its writes are for `due` (see DmxMergeBuffer::holdUntil).
     void holdUntil(Monotonic due);
+    // The writes made for later (holdUntil) that have not come due do not come (a stop).
+    void cancelAhead();
     void flush();
     void release();
     int id() const { return _id; }

@@ -47,10 +47,13 @@ QFuture<void> TimelinePlaybackNotifier::initiate(ShowPtr show, bool autoPlay) {
 void TimelinePlaybackNotifier::play() {
     if (_service) _service->play();
 }
+// Time stops (or goes back to the start): the fade steps made for later do not come.
 void TimelinePlaybackNotifier::stop() {
+    _client->cancelAhead();
     if (_service) _service->stop();
 }
 void TimelinePlaybackNotifier::restart() {
+    _client->cancelAhead();
     if (_service) _service->restart();
 }
 void TimelinePlaybackNotifier::setRepeat(int repeat) {

@@ -390,3 +390,60 @@ TEST_F(TornFrames, AWriteWithItsFlushIsOneMessage) {
     EXPECT_EQ(kltest::slotOf(node.data(0), 5), 99);
     EXPECT_EQ(output->readMergedBuffer(7)->at(4), char(99));
 }
+
+// The merge buffer's calls reach the worker's buffer whole or not at all: one malformed call
+// (a source or owner the buffer has not, a channel outside 1..512, a record cut short, a code
+// no call has) drops the whole message, and nothing of it is made.
+TEST(MergeCalls, AMessageWithOneBadCallIsDroppedWhole) {
+    struct Quiet final : DmxSink {
+        void setValue(int, int, int) override {}
+        void flush() override {}
+        void blackout(int) override {}
+        void blackoutAll() override {}
+    } sink;
+    const auto message = [] {
+        EngineMergeWriter w;
+        w.followSetValue(DmxSource::effects, 3, 1, 10); // 2 src u32 ch16 v: bytes 0..8
+        w.followTimelineSlots(3, {{4, 99, 1}});         // 4 u32 n16 (slot16 v own): 9..19
+        w.followFlush();                                // 11: byte 20
+        return w.take();
+    };
+    {
+        DmxMergeBuffer into{sink};
+        ASSERT_TRUE(EngineMergeCalls::play(message(), into));
+        EXPECT_EQ(into.readMergedBuffer(3)->at(0), char(10));
+        EXPECT_EQ(into.readMergedBuffer(3)->at(4), char(99));
+    }
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> spoil;
+    };
+    for (const auto& c : {
+             Case{"a source of 9", [](QByteArray& b) { b[1] = 9; }},
+             Case{"channel 0", [](QByteArray& b) { b[6] = b[7] = 0; }},
+             Case{"channel 513",
+                  [](QByteArray& b) {
+                      b[6] = 2;
+                      b[7] = 1;
+                  }},
+             Case{"a slot of 512",
+                  [](QByteArray& b) {
+                      b[16] = 2;
+                      b[17] = 0;
+                  }},
+             Case{"an owner of 3", [](QByteArray& b) { b[19] = 3; }},
+             Case{"a count past the end", [](QByteArray& b) { b[15] = 2; }},
+             Case{"a cut call", [](QByteArray& b) { b.chop(2); }},
+             Case{"a code no call has", [](QByteArray& b) { b[20] = char(99); }},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto m = message();
+        auto calls = m[1].toByteArray();
+        ASSERT_EQ(calls.size(), 21);
+        c.spoil(calls);
+        m[1] = calls;
+        DmxMergeBuffer into{sink};
+        EXPECT_FALSE(EngineMergeCalls::play(m, into));
+        EXPECT_FALSE(into.readMergedBuffer(3));
+    }
+}

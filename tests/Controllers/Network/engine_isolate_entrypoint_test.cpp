@@ -31,6 +31,22 @@ EngineStartParams loopbackParams(int ticks = 40) {
     return p;
 }
 
+// A merge buffer as the UI thread keeps it, whose follower's calls a test hands the worker.
+struct UiSide {
+    struct Quiet final : DmxSink {
+        void setValue(int, int, int) override {}
+        void flush() override {}
+        void blackout(int) override {}
+        void blackoutAll() override {}
+    } sink;
+    DmxMergeBuffer buffer{sink};
+    EngineMergeWriter calls;
+    explicit UiSide(VirtualClock& clock) {
+        buffer.setFollower(&calls);
+        buffer.now = [&clock] { return clock.monotonic(); };
+    }
+};
+
 // The worker driven directly on the test thread, on virtual time.
 class WorkerTest : public ::testing::Test {
 protected:
@@ -1050,21 +1066,42 @@ TEST_F(WorkerTest, AHeldUniverseIsTheSendersUntilItReleasesIt) {
     EXPECT_EQ(kltest::slotOf(back, 6), 60);
 }
 
-// A show's frame made ahead of its time waits in the worker and leaves at its due time with
-// its flush, whatever the sender does meanwhile; a write that comes after it to the same
-// channel is the newer word there, a blackout of its universe drops it, and a frame whose time
-// has passed goes at once.
-TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeAndLaterWritesWinOverIt) {
+// The worker merges the layers itself, with its own merge buffer that follows the UI side's
+// calls: a show's frame made ahead of its time waits there and leaves at its due time with its
+// flush, merged with the other layers as they stand then, whatever is written meanwhile; a
+// write of another layer between its making and its time merges with the look as it stands
+// now (never with the frame to come); a later write of the timeline layer to a channel is the
+// newer word there unless it is the value waiting; a blackout of its universe or its writer's
+// cancel drops it; a frame whose time has passed goes at once.
+TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeMergedWithTheLayersAsTheyStandThen) {
     FakeNode a("127.0.0.2");
     ASSERT_TRUE(a.bound);
     start(0);
     route({{3, "AA", 0, "127.0.0.2"}, {4, "AA", 0, "127.0.0.2"}});
-    const auto frame = [&](int u, std::vector<std::pair<int, int>> changes, Micros in) {
-        EngineWriteBatch b;
-        b.universes = {{u, false, std::move(changes)}};
-        b.flush = true;
-        b.due = vc->monotonic() + in;
-        engine->handle(EngineMessages::writeBatch(b));
+    // The UI side's merge buffer, whose follower's calls the worker takes.
+    UiSide ui(*vc);
+    const auto send = [&] {
+        if (!ui.calls.empty()) engine->handle(ui.calls.take());
+    };
+    const auto frame = [&](int u, std::vector<int> values, Micros in, int tag = 1) {
+        QByteArray f(512, '\0');
+        for (std::size_t i = 0; i < values.size(); ++i)
+            f[qsizetype(i)] = char(values[i]);
+        {
+            DmxWriteBatch batch(ui.buffer);
+            ui.buffer.holdUntil(vc->monotonic() + in, tag);
+            ui.buffer.setFrameSource(u, f);
+            ui.buffer.flush();
+        }
+        send();
+    };
+    const auto fader = [&](int u, int ch, int v) {
+        {
+            DmxWriteBatch batch(ui.buffer);
+            ui.buffer.setValue(DmxSource::effects, u, ch, v);
+            ui.buffer.flush();
+        }
+        send();
     };
     const auto last = [&](int u) {
         for (auto it = a.received.rbegin(); it != a.received.rend(); ++it)
@@ -1072,7 +1109,7 @@ TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeAndLaterWritesWinOverIt) {
         return QByteArray();
     };
 
-    frame(3, {{1, 10}, {2, 20}}, 30ms);
+    frame(3, {10, 20}, 30ms);
     EXPECT_EQ(engine->heldWrites(), 1u);
     vc->advance(29ms); // the flush timer's tick finds nothing changed
     EXPECT_EQ(a.settle(), 0u);
@@ -1083,66 +1120,95 @@ TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeAndLaterWritesWinOverIt) {
     EXPECT_EQ(kltest::slotOf(a.data(0), 2), 20);
     EXPECT_EQ(engine->heldWrites(), 0u);
 
-    // A fader's move after the frame was handed over goes at once and stays past its time.
-    frame(3, {{1, 11}, {2, 21}}, 10ms);
-    engine->handle(EngineMessages::setChannel(3, 2, 99, true));
+    // A fader's steps between the frame's making and its time merge with the look on stage
+    // now, and the frame, when due, merges with the fader as it stands then.
+    frame(3, {50, 5}, 10ms);
+    fader(3, 1, 30);
     ASSERT_TRUE(a.waitFor(2));
-    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 10);
-    EXPECT_EQ(kltest::slotOf(a.data(1), 2), 99);
+    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 30); // not 50: the next scene is not due yet
+    EXPECT_EQ(kltest::slotOf(a.data(1), 2), 20); // the scene on stage stays
+    fader(3, 2, 12);                             // under the scene on stage: nothing to send
+    EXPECT_EQ(a.settle(), 2u);
     vc->advance(10ms);
     ASSERT_TRUE(a.waitFor(3));
-    EXPECT_EQ(kltest::slotOf(a.data(2), 1), 11);
-    EXPECT_EQ(kltest::slotOf(a.data(2), 2), 99);
+    EXPECT_EQ(kltest::slotOf(a.data(2), 1), 50);
+    EXPECT_EQ(kltest::slotOf(a.data(2), 2), 12); // the fader over the new scene's 5
+    EXPECT_EQ(engine->merge().readMergedBuffer(3)->at(0), char(50));
 
-    // A later frame handed over with an earlier time (a show started again) wins over the
-    // earlier one on its channels.
-    frame(4, {{1, 1}, {2, 2}}, 20ms);
-    frame(4, {{1, 7}}, 5ms);
+    // A write of the timeline layer now is the newer word on its channel; the value waiting
+    // there, written again, still waits for its time.
+    frame(4, {1, 2}, 20ms);
+    {
+        DmxWriteBatch batch(ui.buffer);
+        ui.buffer.setValue(DmxSource::timeline, 4, 1, 7);
+        ui.buffer.setValue(DmxSource::timeline, 4, 2, 2);
+        ui.buffer.flush();
+    }
+    send();
+    a.settle();
+    EXPECT_EQ(kltest::slotOf(last(4), 1), 7);
+    EXPECT_EQ(kltest::slotOf(last(4), 2), 0);
     vc->advance(20ms);
     a.settle();
     EXPECT_EQ(kltest::slotOf(last(4), 1), 7);
     EXPECT_EQ(kltest::slotOf(last(4), 2), 2);
 
-    // A blackout drops what is held for its universe only.
-    frame(3, {{1, 12}}, 10ms);
-    frame(4, {{1, 5}}, 10ms);
-    engine->handle(EngineMessages::blackout(3));
+    // A blackout drops what is held for its universe only; a writer's cancel drops its own.
+    frame(3, {12}, 10ms);
+    frame(4, {5}, 10ms);
+    frame(4, {0, 9}, 10ms, 2);
+    ui.buffer.blackout(3);
+    ui.buffer.cancelPending(2, vc->monotonic());
+    send();
     vc->advance(10ms);
     a.settle();
     EXPECT_EQ(kltest::slotOf(last(3), 1), 0);
     EXPECT_EQ(kltest::slotOf(last(4), 1), 5);
+    EXPECT_EQ(kltest::slotOf(last(4), 2), 0); // the first writer's frame, not the second's 9
     EXPECT_EQ(engine->heldWrites(), 0u);
 
     // Late: at once.
     const auto before = a.settle();
-    frame(4, {{1, 6}}, 0us);
-    EXPECT_EQ(engine->heldWrites(), 0u);
+    frame(4, {6}, 0us);
     ASSERT_TRUE(a.waitFor(before + 1));
     EXPECT_EQ(kltest::slotOf(last(4), 1), 6);
+    EXPECT_EQ(engine->heldWrites(), 0u);
 
-    // A stop drops what waits.
-    frame(4, {{1, 8}}, 10ms);
+    // A stop merges what waits: a start that follows sends the layers as they will stand.
+    frame(4, {8}, 10ms);
     engine->handle(EngineMessages::stop());
     EXPECT_EQ(engine->heldWrites(), 0u);
+    EXPECT_EQ(engine->buffer(4)->at(0), char(8));
 }
 
 // Without its flush, a held write (a preview's fade step) goes with the first tick of the
 // flush timer due at or after its time: two steps made at once by a late UI thread, 25 ms
-// apart, each get a tick of their own.
+// apart, each get a tick of their own, and a step already due waits for its tick when other
+// writes come in meanwhile (the preview's other rows).
 TEST_F(WorkerTest, AHeldWriteWithoutItsFlushGoesWithTheFirstTickAtOrAfterItsTime) {
     FakeNode a("127.0.0.2");
     ASSERT_TRUE(a.bound);
     start(0);
     route({{3, "AA", 0, "127.0.0.2"}});
-    const auto step = [&](int v, Micros in) {
-        EngineWriteBatch b;
-        b.universes = {{3, false, {{1, v}}}};
-        b.due = vc->monotonic() + in;
-        engine->handle(EngineMessages::writeBatch(b));
+    UiSide ui(*vc);
+    const auto step = [&](int v, Micros in, int channel = 1) {
+        {
+            DmxWriteBatch batch(ui.buffer);
+            ui.buffer.holdUntil(vc->monotonic() + in, 1);
+            ui.buffer.setValue(DmxSource::timeline, 3, channel, v);
+        }
+        engine->handle(ui.calls.take());
     };
     step(1, 10ms);
     step(2, 35ms);
-    vc->advance(24ms);
+    vc->advance(15ms);
+    step(9, 100ms, 2); // another row's step: the first, due, still waits for the tick
+    {
+        DmxWriteBatch batch(ui.buffer);
+        ui.buffer.setValue(DmxSource::effects, 4, 1, 5);
+    }
+    engine->handle(ui.calls.take());
+    vc->advance(9ms);
     EXPECT_EQ(a.settle(), 0u);
     vc->advance(1ms);
     ASSERT_TRUE(a.waitFor(1));
@@ -1154,6 +1220,6 @@ TEST_F(WorkerTest, AHeldWriteWithoutItsFlushGoesWithTheFirstTickAtOrAfterItsTime
     vc->advance(25ms);
     ASSERT_TRUE(a.waitFor(3));
     EXPECT_EQ(kltest::slotOf(a.data(2), 1), 3);
-    EXPECT_EQ(engine->heldWrites(), 0u);
+    EXPECT_EQ(engine->heldWrites(), 1u); // the other row's, at 115 ms
     EXPECT_EQ(a.settle(), 3u);
 }

@@ -198,7 +198,7 @@ TEST_F(PlayerTest, LoopBounceAndOnceAtTheEnd) {
 TEST_F(PlayerTest, WithALeadFramesAreMadeAheadAndHandedOverWithTheirTime) {
     const Monotonic m0 = vc->monotonic();
     std::vector<std::pair<std::int64_t, std::int64_t>> timed; // made at, due (ms)
-    p.onFlushAt = [&](Monotonic due) {
+    p.onAhead = [&](Monotonic due) {
         timed.emplace_back(p.nowMs() - t0, (due - m0).count() / 1000);
     };
     p.lead = 40ms;
@@ -225,10 +225,102 @@ TEST_F(PlayerTest, WithALeadFramesAreMadeAheadAndHandedOverWithTheirTime) {
     ASSERT_EQ(timed.size(), 4u);
     EXPECT_EQ(timed[3], (std::pair<std::int64_t, std::int64_t>{3960, 4000}));
     EXPECT_EQ(lastOf(1)->value(1), 20);
-    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(flushes, 1 + 4); // the first look's, then one for each send made ahead
     p.stop();
-    EXPECT_EQ(flushes, 2);
+    EXPECT_EQ(flushes, 6);
     EXPECT_EQ(timed.size(), 4u);
+}
+
+// With a lead, whatever stops or moves time takes back what was made ahead and has not come
+// due: the output is told once (onCancelAhead), and the looks go back to the position, so that
+// what is sent next starts from the look on stage; a change of the overrides or the speed makes
+// the frame again.
+TEST_F(PlayerTest, WhatStopsOrMovesTimeTakesBackTheFramesMadeAhead) {
+    struct Case {
+        const char* what;
+        std::function<void(ShowPlayerService&)> act;
+        int look;     // channel 1 of universe 1 after it
+        int position; // ms
+        ShowPlaybackStatus status;
+        bool madeAgain = false; // the frame at 1000 is made ahead again at once
+    };
+    const std::vector<Case> cases{
+        {"pause", [](ShowPlayerService& q) { q.pause(); }, 10, 970, ShowPlaybackStatus::paused},
+        {"blackout", [](ShowPlayerService& q) { q.blackout(); }, 0, 970,
+         ShowPlaybackStatus::stopped},
+        {"stop", [](ShowPlayerService& q) { q.stop(); }, 0, 0, ShowPlaybackStatus::stopped},
+        {"a step that plays",
+         [](ShowPlayerService& q) {
+             q.stepJump = false;
+             q.step();
+         },
+         10, 970, ShowPlaybackStatus::playing},
+        {"a step that jumps", [](ShowPlayerService& q) { q.step(); }, 20, 1970,
+         ShowPlaybackStatus::paused},
+        {"a seek", [](ShowPlayerService& q) { q.seekTo(500); }, 10, 500,
+         ShowPlaybackStatus::playing},
+        {"a new speed", [](ShowPlayerService& q) { q.setUserRate(2); }, 20, 970,
+         ShowPlaybackStatus::playing, true},
+        {"new overrides",
+         [](ShowPlayerService& q) {
+             q.setOverrideChannels({{2, {{1, 50}}}}, {});
+         },
+         20, 970, ShowPlaybackStatus::playing, true},
+        {"a new show", [](ShowPlayerService& q) { q.loadBuffer(ramp(3)); }, 10, 0,
+         ShowPlaybackStatus::ready},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowPlayerService q;
+        std::vector<Monotonic> ahead, cancelled;
+        q.onFrame = [](int, const QByteArray&, const QByteArray&) {};
+        q.onFlush = [] {};
+        q.onAhead = [&](Monotonic due) { ahead.push_back(due); };
+        q.onCancelAhead = [&](Monotonic at) { cancelled.push_back(at); };
+        q.lead = 40ms;
+        q.setStepMs(1000);
+        q.loadBuffer(ramp(3));
+        q.play();
+        advance(970ms); // the frame at 1000 was made at 960
+        ASSERT_EQ(ahead.size(), 1u);
+        ASSERT_EQ(q.look(1)->at(0), char(20));
+        c.act(q);
+        EXPECT_EQ(cancelled, std::vector<Monotonic>{vc->monotonic()});
+        vc->runDue();
+        EXPECT_EQ(std::uint8_t(q.look(1)->at(0)), c.look);
+        EXPECT_EQ(q.positionMs(), c.position);
+        EXPECT_EQ(q.status(), c.status);
+        EXPECT_EQ(ahead.size(), c.madeAgain ? 2u : 1u);
+        if (c.madeAgain) EXPECT_GT(ahead.back(), vc->monotonic());
+        q.onCancelAhead = nullptr;
+    }
+}
+
+// A loop's next pass made ahead, and a pause before it is due: the pass on stage stays, at its
+// position, and resumed it ends and starts again at its time.
+TEST_F(PlayerTest, APauseBeforeALoopsNextPassKeepsThePassOnStage) {
+    int cancels = 0;
+    p.onAhead = [](Monotonic) {};
+    p.onCancelAhead = [&](Monotonic) { ++cancels; };
+    p.lead = 40ms;
+    p.setLoop(true);
+    p.loadBuffer(ramp(3));
+    p.play();
+    advance(2970ms); // the next pass's first look was made at 2960
+    ASSERT_EQ(p.look(1)->at(0), char(10));
+    p.pause();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(p.look(1)->at(0), char(30));
+    EXPECT_EQ(p.positionMs(), 2970);
+    // Resumed, the next pass is made ahead again for the end of this one.
+    p.play();
+    EXPECT_EQ(p.look(1)->at(0), char(30));
+    vc->runDue();
+    EXPECT_EQ(p.look(1)->at(0), char(10));
+    EXPECT_EQ(cancels, 1);
+    advance(31ms);
+    EXPECT_EQ(p.positionMs(), 1);
+    EXPECT_EQ(p.status(), ShowPlaybackStatus::playing);
 }
 
 TEST_F(PlayerTest, StepsJumpOrPlayOneStepLength) {

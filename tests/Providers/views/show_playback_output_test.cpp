@@ -154,4 +154,53 @@ TEST_F(PlaybackOutput, TheLivePlayerAndAShowPlayerOnOneUniverseLeaveIndependentl
     EXPECT_FALSE(output->sourceHasOutput(DmxSource::timeline));
 }
 
+// The live player's fade steps are held for the tick after their time; a stop of the preview
+// (or its start again) takes back the one still waiting, so nothing of the fade comes after it,
+// on the wire or in the read-back.
+TEST_F(PlaybackOutput, StoppingThePreviewTakesBackTheFadeStepStillWaiting) {
+    auto mixer = container->read(timelineLayerMixerProvider);
+    auto output = container->read(dmxOutputProvider);
+    TimelinePlaybackNotifier live(mixer);
+    auto fixture = Fixture::sharedFromMap(
+        {{"id", 1},
+         {"name", "Dim"},
+         {"universe", 1},
+         {"starting_dmx_address", 1},
+         {"active_profile", {{"id", 10}, {"name", "P"}, {"channels", {{{"name", "Dimmer"}}}}}}});
+    auto fade = std::make_shared<TimelineFrameData>(
+        1, "F",
+        Effect::make(1, QStringLiteral("F"), QStringLiteral("fade"), ChannelUpdates{{"Dimmer", 0}},
+                     1000),
+        false, 0, 1000);
+    fade->effect->fadeTo = Effect::make(5, QStringLiteral("To"), QStringLiteral("sliders"),
+                                        ChannelUpdates{{"Dimmer", 200}}, 1000);
+    auto row = std::make_shared<TimelineRowData>(1, nullptr, fixture, std::vector<FramePtr>{fade},
+                                                 "Row", 0);
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restart" : "stop");
+        live.setService(std::make_shared<TimelinePlaybackService>(nullptr, true));
+        live.initiate(std::make_shared<ShowData>(1, "S", nullptr, std::vector<RowPtr>{row}, false,
+                                                 0, 1000, 1000),
+                      true);
+        vc->runDue();
+        ASSERT_TRUE(live.state().isPlaying);
+        vc->advance(210ms); // the step made at 200 is for 225
+        ASSERT_EQ(output->buffer().heldCount(), 1u);
+        const int before = slot(1, 1);
+        EXPECT_GT(before, 0);
+
+        if (restart)
+            live.restart();
+        else
+            live.stop();
+        EXPECT_EQ(output->buffer().heldCount(), 0u);
+        QCoreApplication::processEvents(); // the worker takes the stop in, as it does at once
+        if (restart) continue;             // it plays from the start again, at once
+        vc->advance(100ms);
+        EXPECT_EQ(slot(1, 1), before);
+        EXPECT_EQ(std::uint8_t(output->readMergedBuffer(1)->at(0)), before);
+    }
+    live.releaseOutput();
+}
+
 } // namespace
