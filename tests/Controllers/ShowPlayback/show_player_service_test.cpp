@@ -291,7 +291,9 @@ TEST_F(PlayerTest, WhatStopsOrMovesTimeTakesBackTheFramesMadeAhead) {
         EXPECT_EQ(q.positionMs(), c.position);
         EXPECT_EQ(q.status(), c.status);
         EXPECT_EQ(ahead.size(), c.madeAgain ? 2u : 1u);
-        if (c.madeAgain) EXPECT_GT(ahead.back(), vc->monotonic());
+        if (c.madeAgain) {
+            EXPECT_GT(ahead.back(), vc->monotonic());
+        }
         q.onCancelAhead = nullptr;
     }
 }
