@@ -4,6 +4,7 @@
 #include "Controllers/Network/engine_isolate_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kl {
 

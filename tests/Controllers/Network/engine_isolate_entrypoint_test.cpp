@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <variant>
 
 #include "Controllers/Network/network_test_support.h"
 
@@ -812,6 +813,98 @@ TEST_F(WorkerTest, OnlyALoneUniversesWriteIsHandledOnTheSendersThread) {
 // A channel's write sent as four integers (no message) is taken on the same terms as its
 // message, and what is taken goes out the same way: to a node's route or to the broadcast
 // address, each with its own counter in order.
+// A layer's channel as integers (a fader's write through the merge), or the calls of one
+// universe's channels of layers other than the timeline (a fixture's colour), is taken on the
+// sender's thread on the terms of a plain write: the universe goes out alone, and only when its
+// merged values change; a write of the timeline layer (which may touch what waits for later)
+// and anything wider waits for the worker.
+TEST_F(WorkerTest, ALayersWriteIsTakenOnTheSendersThreadWhereItsUniverseGoesOutAlone) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    start(0);
+    route({{3, "AA", 0, "127.0.0.2"}, {4, "AA", 0, "127.0.0.2"}});
+    const auto layer = [](DmxSource s, int u, int ch, int v, bool flush) {
+        return PortCommand{static_cast<int>(EngineCommand::setLayerChannel),
+                           {u, ch, v, static_cast<int>(s) | (flush ? 0x10 : 0)}};
+    };
+    const auto calls = [](std::function<void(EngineMergeWriter&)> write) {
+        EngineMergeWriter w;
+        write(w);
+        return w.take();
+    };
+    engine->handle(EngineMessages::setLayerChannel(DmxSource::manual, 3, 2, 200, true));
+    struct Case {
+        const char* what;
+        std::variant<PortCommand, EngineMessage> command;
+        std::vector<int> dirtyBefore;
+        bool taken;
+        std::vector<int> dirtyAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a fader's step", layer(DmxSource::effects, 3, 1, 50, true), {}, true, {}},
+        {"a step without its flush", layer(DmxSource::effects, 3, 1, 60, false), {}, true, {3}},
+        {"a step under a higher layer (nothing to send)",
+         layer(DmxSource::effects, 3, 2, 100, true),
+         {},
+         false,
+         {}},
+        {"a step while another universe waits",
+         layer(DmxSource::effects, 3, 1, 70, true),
+         {4},
+         false,
+         {4}},
+        {"a write of the timeline layer",
+         layer(DmxSource::timeline, 3, 1, 80, true),
+         {},
+         false,
+         {}},
+        {"a fixture's colour",
+         calls([](auto& w) {
+             w.followSetRange(DmxSource::manual, 3, 5, {10, 20, 30});
+             w.followFlush();
+         }),
+         {},
+         true,
+         {}},
+        {"the channels of two universes",
+         calls([](auto& w) {
+             w.followSetValue(DmxSource::manual, 3, 9, 1);
+             w.followSetValue(DmxSource::manual, 4, 9, 1);
+             w.followFlush();
+         }),
+         {},
+         false,
+         {}},
+        {"a show's frame",
+         calls([](auto& w) {
+             w.followTimelineSlots(3, {{0, 90, 0}});
+             w.followFlush();
+         }),
+         {},
+         false,
+         {}},
+    };
+    int stamp = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int u : c.dirtyBefore)
+            set(u, 7, ++stamp);
+        const auto before = engine->stats().succeeded;
+        const auto buffers = std::vector{engine->buffer(3), engine->buffer(4)};
+        const bool taken =
+            std::visit([&](const auto& m) { return engine->handleDirect(m); }, c.command);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(engine->dirtyUniverses(), c.dirtyAfter);
+        if (!c.taken) {
+            EXPECT_EQ(engine->stats().succeeded, before);
+            EXPECT_EQ(buffers, (std::vector{engine->buffer(3), engine->buffer(4)}));
+        }
+        engine->tick();
+    }
+    EXPECT_EQ(engine->buffer(3)->at(0), char(60));
+    EXPECT_EQ(engine->buffer(3)->at(6), char(30));
+}
+
 TEST_F(WorkerTest, AChannelsWriteAsIntegersIsTakenOnTheTermsOfItsMessage) {
     FakeNode a("127.0.0.2"), b("127.0.0.3");
     ASSERT_TRUE(a.bound && b.bound);

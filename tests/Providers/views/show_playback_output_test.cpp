@@ -184,21 +184,30 @@ TEST_F(PlaybackOutput, StoppingThePreviewTakesBackTheFadeStepStillWaiting) {
                       true);
         vc->runDue();
         ASSERT_TRUE(live.state().isPlaying);
-        vc->advance(210ms); // the step made at 200 is for 225
+        // The worker takes each step in as it is made (it runs on this thread here).
+        const auto pump = [&](int ms) {
+            for (int t = 0; t < ms; t += 5) {
+                vc->advance(5ms);
+                QCoreApplication::processEvents();
+            }
+        };
+        pump(210);
+        // The step made at 200 ms, 45 (the fade from 0 to 200 at 225 of 1000 ms), is for 225.
         ASSERT_EQ(output->buffer().heldCount(), 1u);
-        const int before = slot(1, 1);
-        EXPECT_GT(before, 0);
-
+        ASSERT_EQ(output->buffer().heldValue(1, 1), 45);
+        const int before = std::uint8_t(output->readMergedBuffer(1)->at(0));
+        EXPECT_EQ(before, 40);
         if (restart)
             live.restart();
         else
             live.stop();
         EXPECT_EQ(output->buffer().heldCount(), 0u);
-        QCoreApplication::processEvents(); // the worker takes the stop in, as it does at once
-        if (restart) continue;             // it plays from the start again, at once
-        vc->advance(100ms);
-        EXPECT_EQ(slot(1, 1), before);
+        if (restart) continue; // it plays from the start again, at once
+        pump(100);
+        EXPECT_EQ(slotOnceSent(1, 1, before), before);
         EXPECT_EQ(std::uint8_t(output->readMergedBuffer(1)->at(0)), before);
+        for (const auto& d : node->received)
+            EXPECT_NE(kltest::slotOf(d.data(), 1), 45) << "the step made for after the stop";
     }
     live.releaseOutput();
 }
