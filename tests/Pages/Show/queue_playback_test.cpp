@@ -2838,8 +2838,9 @@ TEST_F(PanelPageTest, TheWheelTilesRingPaintsByMouseAndTheTileHasNoSliders) {
     for (auto* child : picker->findChildren<QQuickItem*>()) {
         if (child->objectName() == "colorPickerWheel") ring = child;
         if (child->objectName() == "colorPickerLightness" ||
-            child->objectName() == "colorPickerSaturation")
+            child->objectName() == "colorPickerSaturation") {
             EXPECT_FALSE(child->isVisible()) << child->objectName().toStdString();
+        }
     }
     ASSERT_TRUE(ring);
     settle();
