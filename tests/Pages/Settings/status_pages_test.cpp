@@ -4,7 +4,9 @@
 #include "Controllers/Database/sync/sync_test_support.h"
 #include "Pages/Settings/sync_status_page.h"
 #include "Pages/Settings/upload_status_page.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/sync/initial_download_provider.h"
+#include "Providers/sync/mutation_upload_provider.h"
 #include "support/page_view.h"
 
 #include <QTest>
@@ -192,7 +194,15 @@ TEST_F(StatusPages, FullSyncDownloadsAndListsDeferredRows) {
     ds.database = [cache] { return cache; };
     InitialDownloadNotifier download(std::move(ds));
 
-    SyncStatusPageState state(SyncStatusServices{.download = &download});
+    // The page as the application wires it, with an upload state holder at hand.
+    auto uploader = makeUploader();
+    ProviderContainer container;
+    container.overrideValue(initialDownloadProvider,
+                            std::shared_ptr<InitialDownloadNotifier>(&download, [](auto*) {}));
+    container.overrideValue(mutationUploadProvider,
+                            std::shared_ptr<MutationUploadNotifier>(uploader.get(), [](auto*) {}));
+    container.overrideValue(databaseProvider, cache);
+    SyncStatusPageState state(defaultSyncStatusServices(container));
     PageView view("qrc:/Pages/Settings/SyncStatusPage.qml", &state);
     ASSERT_NE(view.page, nullptr);
     EXPECT_EQ(state.rows().size(), 13);

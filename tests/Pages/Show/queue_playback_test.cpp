@@ -2739,11 +2739,18 @@ TEST_F(PortraitPanelTest, MoveCuesSwapsAndEdgeScrollsTheCuesOwnStrip) {
     ASSERT_GE(ids().size(), 2u);
     EXPECT_EQ(ids()[0], button);
     EXPECT_EQ(ids()[1], flash);
-    // The stored order comes back as a reload, which rebuilds the strips: let it land.
+    // The stored order comes back as a reload, which rebuilds the strips: let it land, in the
+    // store and then in the page's panel (a commit can reach the disk well before the reload).
+    auto storedIndex = [&](int id) {
+        for (const auto& c : page->panel()->panelItems)
+            if (c && c->id == id) return c->orderIndex;
+        return -1;
+    };
     ASSERT_TRUE(kltest::waitFor([&] {
         pump();
         auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
-        return !rows.empty() && int(rows[0].localId) == button;
+        return !rows.empty() && int(rows[0].localId) == button && page->panel() &&
+               storedIndex(button) < storedIndex(flash);
     }));
     settle();
 
